@@ -1,0 +1,12 @@
+// The subcommands of quillo-tool. Each takes the words after its name.
+#pragma once
+
+#include "tools/quillo_tool/args.h"
+
+namespace quillo::tool {
+
+int PathsCommand(Args& args);
+int SettingCommand(Args& args);
+int LogCommand(Args& args);
+
+}  // namespace quillo::tool

@@ -1,0 +1,51 @@
+// quillo-tool: scripted access to Quillo's engine for users, administrators and tests.
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/quillo_tool/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(quillo::tool::Args&);
+  const char* usage;
+};
+
+constexpr Command kCommands[] = {
+    {"paths", quillo::tool::PathsCommand, "paths"},
+    {"setting", quillo::tool::SettingCommand,
+     "setting get [--user|--machine] SECTION NAME\n"
+     "       setting set [--user|--machine] SECTION NAME VALUE\n"
+     "       setting list [SECTION]"},
+    {"log", quillo::tool::LogCommand, "log TEXT"},
+};
+
+int PrintHelp(std::ostream& out) {
+  out << "usage: quillo-tool COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Command& command : kCommands) out << "  " << command.usage << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(std::cerr);
+    return quillo::tool::kExitUsage;
+  }
+  const std::string_view name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") return PrintHelp(std::cout);
+  for (const Command& command : kCommands) {
+    if (name == command.name) {
+      quillo::tool::Args args(std::vector<std::string>(argv + 2, argv + argc));
+      return command.run(args);
+    }
+  }
+  std::cerr << "quillo-tool: unknown command '" << name << "'\n";
+  PrintHelp(std::cerr);
+  return quillo::tool::kExitUsage;
+}
