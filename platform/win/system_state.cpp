@@ -32,7 +32,10 @@ Window* Find(HWND hwnd) {
   return found == windows.end() ? nullptr : found->second.get();
 }
 
+void RegisterSystemClasses();
+
 WindowClass* FindClass(const std::string& name) {
+  RegisterSystemClasses();
   auto& classes = State().classes;
   auto found = classes.find(name);
   return found == classes.end() ? nullptr : found->second.get();
