@@ -139,6 +139,15 @@ bool TranslateMessage(const MSG& msg) {
 }
 
 LRESULT DispatchMessage(const MSG& msg) {
+  if (msg.message == WM_TIMER && msg.lParam) {
+    if (msg.hwnd && !Find(msg.hwnd)) return 0;
+    auto proc = reinterpret_cast<TIMERPROC>(msg.lParam);
+    ++State().dispatchDepth;
+    proc(msg.hwnd, WM_TIMER, msg.wParam, static_cast<DWORD>(detail::Now()));
+    --State().dispatchDepth;
+    detail::CollectGraveyard();
+    return 0;
+  }
   if (!msg.hwnd) {
     if (msg.message == detail::kTaskMessage) {
       if (auto task = Queue().TakeTask(msg.wParam)) {
@@ -152,14 +161,6 @@ LRESULT DispatchMessage(const MSG& msg) {
   }
   detail::Window* w = Find(msg.hwnd);
   if (!w) return 0;
-  if (msg.message == WM_TIMER && msg.lParam) {
-    auto proc = reinterpret_cast<TIMERPROC>(msg.lParam);
-    ++State().dispatchDepth;
-    proc(msg.hwnd, WM_TIMER, msg.wParam, static_cast<DWORD>(detail::Now()));
-    --State().dispatchDepth;
-    detail::CollectGraveyard();
-    return 0;
-  }
   if (detail::IsMouseMessage(msg.message)) {
     if (w->scrollTracking) {
       detail::TrackFrameScrollBar(*w, msg);
