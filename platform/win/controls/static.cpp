@@ -65,6 +65,16 @@ void Paint(HWND hwnd, StaticState* s) {
   EndPaint(hwnd, &ps);
 }
 
+// An icon static without a size of its own takes the icon's size.
+void FitIcon(HWND hwnd, StaticState* s) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  if ((style & SS_TYPEMASK) != SS_ICON || !s->icon) return;
+  const RECT client = ClientRect(hwnd);
+  if (RectWidth(client) > 0 && RectHeight(client) > 0) return;
+  const SIZE size = IconSize(s->icon);
+  SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* s = ExtensionOf<StaticState>(hwnd);
   switch (message) {
@@ -87,9 +97,13 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!s) return 0;
       HICON old = s->icon;
       s->icon = reinterpret_cast<HICON>(wParam);
+      FitIcon(hwnd, s);
       InvalidateRect(hwnd, nullptr, true);
       return reinterpret_cast<LRESULT>(old);
     }
+    case WM_SIZE:
+      if (s) FitIcon(hwnd, s);
+      return 0;
     case STM_GETICON: return s ? reinterpret_cast<LRESULT>(s->icon) : 0;
     case STM_SETIMAGE: {
       if (!s) return 0;
