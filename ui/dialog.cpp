@@ -195,11 +195,18 @@ void Dialog::Relayout(UINT message, WPARAM wParam) {
   EndDeferWindowPos(batch);
 }
 
+void Dialog::Bind(HWND hwnd) {
+  hwnd_ = hwnd;
+  // The layout the window was made with, so that a first size event that
+  // comes after the screen turned still lays the dialog out anew.
+  if (createdFrom_ && !GetProp(hwnd, kLayoutProperty)) SetProp(hwnd, kLayoutProperty, const_cast<DialogTemplate*>(createdFrom_));
+}
+
 INT_PTR ModalDispatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<Dialog*>(lParam);
     SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-    if (dialog) dialog->hwnd_ = hwnd;
+    if (dialog) dialog->Bind(hwnd);
   }
   auto* dialog = reinterpret_cast<Dialog*>(GetWindowLongPtr(hwnd, DWLP_USER));
   if (!dialog || dialog->hwnd_ != hwnd) return 0;
@@ -210,7 +217,7 @@ INT_PTR ModelessDispatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<Dialog*>(lParam);
     SetWindowLongPtr(hwnd, GWLP_USERDATA, lParam);
-    if (dialog) dialog->hwnd_ = hwnd;
+    if (dialog) dialog->Bind(hwnd);
   }
   auto* dialog = reinterpret_cast<Dialog*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   if (!dialog || dialog->hwnd_ != hwnd) return 0;
@@ -220,6 +227,7 @@ INT_PTR ModelessDispatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 bool RunModal(Dialog& dialog, HWND parent, const ResourceId& id) {
   dialog.template_ = id;
   dialog.modal_ = true;
+  dialog.createdFrom_ = FindDialogTemplate(Dialog::ChooseTemplate(id));
   const INT_PTR result = DialogBoxParam(Dialog::ChooseTemplate(id), parent, ModalDispatcher, reinterpret_cast<LPARAM>(&dialog));
   dialog.hwnd_ = nullptr;
   return result == IDOK;
@@ -228,6 +236,7 @@ bool RunModal(Dialog& dialog, HWND parent, const ResourceId& id) {
 HWND CreateModeless(Dialog& dialog, const ResourceId& id, HWND parent) {
   dialog.template_ = id;
   dialog.modal_ = false;
+  dialog.createdFrom_ = FindDialogTemplate(Dialog::ChooseTemplate(id));
   return CreateDialogParam(Dialog::ChooseTemplate(id), parent, ModelessDispatcher, reinterpret_cast<LPARAM>(&dialog));
 }
 

@@ -88,8 +88,12 @@ class Dialog {
   friend win::INT_PTR ModalDispatcher(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   friend win::INT_PTR ModelessDispatcher(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
+  // Binds the object to its window on WM_INITDIALOG.
+  void Bind(win::HWND hwnd);
+
   win::HWND hwnd_ = nullptr;
   win::ResourceId template_{0};
+  const win::DialogTemplate* createdFrom_ = nullptr;
   bool modal_ = false;
   int result_ = 0;
 

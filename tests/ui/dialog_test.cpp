@@ -210,15 +210,17 @@ TEST_F(LayoutTest, OnlyTheResetSettingChangeReLaysOutAndTheFirstSizeOnlyRecords)
   Recording dialog;
   HWND hwnd = CreateModeless(dialog, "TestLayout");
   ASSERT_NE(hwnd, nullptr);
-  EXPECT_EQ(GetProp(hwnd, kLayoutProperty), nullptr);
+  EXPECT_EQ(GetProp(hwnd, kLayoutProperty), FindDialogTemplate("TestLayout")) << "the template it was made from";
+  SetWindowText(GetDlgItem(hwnd, 201), "own text");
   SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, 0);
-  EXPECT_EQ(GetProp(hwnd, kLayoutProperty), FindDialogTemplate("TestLayout")) << "the first size event records";
+  EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "own text") << "the first size event lays nothing out";
   EXPECT_TRUE(EqualRect(ItemRect(hwnd, 201), Mapped(4, 4, 90, 10)));
 
   // Turning the screen: windows get WM_SETTINGCHANGE. Any other setting change leaves the layout alone.
   SetScreenOrientation(true);
   SendMessage(hwnd, WM_SETTINGCHANGE, 0xE4, 0);
-  EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "Portrait label");
+  EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "own text");
+  EXPECT_TRUE(EqualRect(ItemRect(hwnd, 201), Mapped(4, 4, 90, 10)));
   PumpMessages();  // the posted SETTINGCHANGE_RESET
   EXPECT_TRUE(EqualRect(ItemRect(hwnd, 201), Mapped(60, 4, 70, 10)));
   EXPECT_TRUE(EqualRect(ItemRect(hwnd, 202), Mapped(60, 20, 40, 14)));
@@ -243,6 +245,26 @@ TEST_F(LayoutTest, OnlyTheResetSettingChangeReLaysOutAndTheFirstSizeOnlyRecords)
   SetWindowText(GetDlgItem(hwnd, 201), "changed");
   SendMessage(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
   EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "changed");
+}
+
+TEST_F(LayoutTest, ASizeEventAfterTheScreenTurnedLaysOutAnew) {
+  Recording dialog;
+  HWND hwnd = CreateModeless(dialog, "TestLayout");
+  SetScreenOrientation(true);
+  SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, 0);  // the first size event the object sees
+  EXPECT_TRUE(EqualRect(ItemRect(hwnd, 201), Mapped(60, 4, 70, 10)));
+  EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "Landscape label");
+}
+
+TEST_F(LayoutTest, WithoutARecordTheFirstSizeEventOnlyRecords) {
+  Recording dialog;
+  HWND hwnd = CreateModeless(dialog, "TestLayout");
+  RemoveProp(hwnd, kLayoutProperty);
+  SetScreenOrientation(true);
+  SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, 0);
+  EXPECT_EQ(GetProp(hwnd, kLayoutProperty), FindDialogTemplate("TestLayout00"));
+  EXPECT_EQ(GetWindowText(GetDlgItem(hwnd, 201)), "Portrait label");
+  EXPECT_TRUE(EqualRect(ItemRect(hwnd, 201), Mapped(4, 4, 90, 10)));
 }
 
 TEST_F(LayoutTest, LandscapeScreenCreatesFromTheLandscapeTemplate) {
