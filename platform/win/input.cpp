@@ -33,15 +33,28 @@ namespace {
 constexpr int kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Kinds of raw input waiting in the queue.
+enum RawKind : WPARAM { kRawKeyDown = 1, kRawKeyUp, kRawChar, kRawMove, kRawButtonDown, kRawButtonUp, kRawWheel, kRawExit };
+
+void PostRaw(RawKind kind, WPARAM value, POINT where, LPARAM extra = 0) {
+  MSG msg;
+  msg.message = detail::kRawInputMessage;
+  msg.wParam = (static_cast<WPARAM>(kind) << 32) | (value & 0xFFFFFFFFu);
+  msg.lParam = extra;
+  msg.pt = where;
+  msg.time = static_cast<DWORD>(detail::Now());
+  detail::Queue().Post(msg);
+}
+
+MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const MSG& raw) {
   MSG msg;
   msg.hwnd = hwnd;
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  msg.time = static_cast<DWORD>(detail::Now());
-  msg.pt = State().cursorPos;
-  detail::Queue().Post(msg);
+  msg.time = raw.time;
+  msg.pt = raw.pt;
+  return msg;
 }
 
 UINT CurrentModifiers() {
@@ -68,7 +81,7 @@ void UpdateHover(HWND under) {
   if (under == state.hover) return;
   if (Window* old = Find(state.hover); old && old->trackLeave) {
     old->trackLeave = false;
-    Post(old->handle, WM_MOUSELEAVE, 0, 0);
+    detail::Queue().PostFront(Make(old->handle, WM_MOUSELEAVE, 0, 0, MSG{}));
   }
   state.hover = under;
 }
@@ -82,27 +95,29 @@ bool InFrameScrollBar(const Window& w, POINT screen) {
   return PtInRect(bar, screen);
 }
 
-void PostMouse(UINT message, int x, int y, WPARAM extra = 0) {
+bool RouteMouse(UINT message, const MSG& raw, MSG* out) {
   auto& state = State();
-  const POINT screen{x, y};
+  const POINT screen = raw.pt;
   const HWND under = WindowFromPoint(screen);
   UpdateHover(under);
   const HWND target = state.capture ? state.capture : under;
   Window* w = Find(target);
-  if (!w) return;
+  if (!w) return false;
   if (!state.capture && message == WM_LBUTTONDOWN && InFrameScrollBar(*w, screen)) {
-    Post(target, WM_NCLBUTTONDOWN, HTVSCROLL, PointToLParam(x, y));
-    return;
+    *out = Make(target, WM_NCLBUTTONDOWN, HTVSCROLL, PointToLParam(screen.x, screen.y), raw);
+    return true;
   }
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
     Window* top = detail::TopLevelOf(w);
     if (top->handle != state.active && !(top->exStyle & WS_EX_NOACTIVATE) && !(top->style & WS_DISABLED)) {
       SetActiveWindow(top->handle);
+      if (!Find(target)) return false;
     }
     if (message == WM_LBUTTONDOWN && (w->windowClass->style & CS_DBLCLKS)) {
-      const std::int64_t now = detail::Now();
+      const std::int64_t now = raw.time;
       if (state.lastClickWindow == target && now - state.lastClickTime <= kDoubleClickMs &&
-          std::abs(x - state.lastClickPos.x) <= kDoubleClickDistance && std::abs(y - state.lastClickPos.y) <= kDoubleClickDistance) {
+          std::abs(screen.x - state.lastClickPos.x) <= kDoubleClickDistance &&
+          std::abs(screen.y - state.lastClickPos.y) <= kDoubleClickDistance) {
         message = WM_LBUTTONDBLCLK;
         state.lastClickTime = -1000000;
       } else {
@@ -113,10 +128,80 @@ void PostMouse(UINT message, int x, int y, WPARAM extra = 0) {
     }
   }
   const POINT origin = detail::ClientOriginOnScreen(*w);
-  Post(target, message, MouseKeyFlags() | extra, PointToLParam(x - origin.x, y - origin.y));
+  *out = Make(target, message, MouseKeyFlags(), PointToLParam(screen.x - origin.x, screen.y - origin.y), raw);
+  return true;
+}
+
+bool RouteKey(int virtualKey, bool down, const MSG& raw, MSG* out) {
+  auto& state = State();
+  const bool wasDown = state.keyDown[static_cast<std::size_t>(virtualKey)];
+  state.keyDown[static_cast<std::size_t>(virtualKey)] = down;
+  if (down) {
+    const UINT mods = CurrentModifiers();
+    for (const detail::HotKey& k : state.hotKeys) {
+      if (k.key == static_cast<UINT>(virtualKey) && k.modifiers == mods) {
+        *out = Make(k.hwnd, WM_HOTKEY, static_cast<WPARAM>(k.id), MAKELPARAM(static_cast<WORD>(mods), static_cast<WORD>(virtualKey)), raw);
+        return true;
+      }
+    }
+  }
+  const HWND target = state.focus ? state.focus : state.active;
+  if (!target) return false;
+  const bool alt = state.keyDown[VK_MENU] && virtualKey != VK_MENU;
+  UINT message = down ? WM_KEYDOWN : WM_KEYUP;
+  if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+  LPARAM lParam = 1;
+  if (alt) lParam |= 1 << 29;
+  if (down && wasDown) lParam |= 1 << 30;
+  if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
+  *out = Make(target, message, static_cast<WPARAM>(virtualKey), lParam, raw);
+  return true;
 }
 
 }  // namespace
+
+namespace detail {
+
+bool TranslateRawInput(const MSG& raw, MSG* out) {
+  auto& state = State();
+  const auto kind = static_cast<RawKind>(raw.wParam >> 32);
+  const auto value = static_cast<int>(raw.wParam & 0xFFFFFFFFu);
+  switch (kind) {
+    case kRawKeyDown: return RouteKey(value, true, raw, out);
+    case kRawKeyUp: return RouteKey(value, false, raw, out);
+    case kRawChar: {
+      const HWND target = state.focus ? state.focus : state.active;
+      if (!target) return false;
+      *out = Make(target, WM_CHAR, static_cast<WPARAM>(value), 1, raw);
+      return true;
+    }
+    case kRawMove: return RouteMouse(WM_MOUSEMOVE, raw, out);
+    case kRawButtonDown:
+    case kRawButtonUp: {
+      const bool left = value == 0;
+      const WPARAM bit = left ? MK_LBUTTON : MK_RBUTTON;
+      const bool down = kind == kRawButtonDown;
+      if (down) {
+        state.mouseButtons |= bit;
+      } else {
+        state.mouseButtons &= ~bit;
+      }
+      return RouteMouse(left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP), raw, out);
+    }
+    case kRawWheel: {
+      const HWND target = state.focus ? state.focus : WindowFromPoint(raw.pt);
+      if (!target) return false;
+      *out = Make(target, WM_MOUSEWHEEL,
+                  MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<std::int16_t>(raw.lParam))),
+                  PointToLParam(raw.pt.x, raw.pt.y), raw);
+      return true;
+    }
+    case kRawExit: UpdateHover(nullptr); return false;
+    default: return false;
+  }
+}
+
+}  // namespace detail
 
 HWND SetCapture(HWND hwnd) {
   auto& state = State();
@@ -142,7 +227,10 @@ std::int16_t GetKeyState(int virtualKey) {
   return State().keyDown[static_cast<std::size_t>(virtualKey)] ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
-std::int16_t GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+std::int16_t GetAsyncKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 255) return 0;
+  return State().asyncKeyDown[static_cast<std::size_t>(virtualKey)] ? static_cast<std::int16_t>(0x8000) : 0;
+}
 
 bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
   auto& keys = State().hotKeys;
@@ -174,7 +262,7 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* request) {
     if (State().hover == request->hwndTrack) {
       w->trackLeave = true;
     } else {
-      Post(request->hwndTrack, WM_MOUSELEAVE, 0, 0);
+      PostMessage(request->hwndTrack, WM_MOUSELEAVE, 0, 0);
     }
   }
   return true;
@@ -215,36 +303,11 @@ bool GetCursorPos(POINT* point) {
 
 void InjectKey(int virtualKey, bool down) {
   if (virtualKey <= 0 || virtualKey > 255) return;
-  auto& state = State();
-  const bool wasDown = state.keyDown[static_cast<std::size_t>(virtualKey)];
-  state.keyDown[static_cast<std::size_t>(virtualKey)] = down;
-  if (down) {
-    const UINT mods = CurrentModifiers();
-    for (const detail::HotKey& k : state.hotKeys) {
-      if (k.key == static_cast<UINT>(virtualKey) && k.modifiers == mods) {
-        Post(k.hwnd, WM_HOTKEY, static_cast<WPARAM>(k.id), MAKELPARAM(static_cast<WORD>(mods), static_cast<WORD>(virtualKey)));
-        return;
-      }
-    }
-  }
-  const HWND target = state.focus ? state.focus : state.active;
-  if (!target) return;
-  const bool alt = state.keyDown[VK_MENU] && virtualKey != VK_MENU;
-  UINT message = down ? WM_KEYDOWN : WM_KEYUP;
-  if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-  LPARAM lParam = 1;
-  if (alt) lParam |= 1 << 29;
-  if (down && wasDown) lParam |= 1 << 30;
-  if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
-  Post(target, message, static_cast<WPARAM>(virtualKey), lParam);
+  State().asyncKeyDown[static_cast<std::size_t>(virtualKey)] = down;
+  PostRaw(down ? kRawKeyDown : kRawKeyUp, static_cast<WPARAM>(virtualKey), State().cursorPos);
 }
 
-void InjectChar(char32_t character) {
-  auto& state = State();
-  const HWND target = state.focus ? state.focus : state.active;
-  if (!target) return;
-  Post(target, WM_CHAR, static_cast<WPARAM>(character), 1);
-}
+void InjectChar(char32_t character) { PostRaw(kRawChar, static_cast<WPARAM>(character), State().cursorPos); }
 
 void InjectText(std::string_view utf8) {
   const std::u16string units = Utf8ToUtf16(utf8);
@@ -259,30 +322,16 @@ void InjectText(std::string_view utf8) {
 
 void InjectMouseMove(int x, int y) {
   State().cursorPos = POINT{x, y};
-  PostMouse(WM_MOUSEMOVE, x, y);
+  PostRaw(kRawMove, 0, POINT{x, y});
 }
 
 void InjectMouseButton(int x, int y, bool leftButton, bool down) {
-  auto& state = State();
-  state.cursorPos = POINT{x, y};
-  const WPARAM bit = leftButton ? MK_LBUTTON : MK_RBUTTON;
-  if (down) {
-    state.mouseButtons |= bit;
-  } else {
-    state.mouseButtons &= ~bit;
-  }
-  UINT message = leftButton ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-  PostMouse(message, x, y);
+  State().cursorPos = POINT{x, y};
+  PostRaw(down ? kRawButtonDown : kRawButtonUp, leftButton ? 0 : 1, POINT{x, y});
 }
 
-void InjectMouseWheel(int x, int y, int delta) {
-  auto& state = State();
-  const HWND target = state.focus ? state.focus : WindowFromPoint(POINT{x, y});
-  if (!target) return;
-  Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<std::int16_t>(delta))),
-       PointToLParam(x, y));
-}
+void InjectMouseWheel(int x, int y, int delta) { PostRaw(kRawWheel, 0, POINT{x, y}, delta); }
 
-void InjectMouseExit() { UpdateHover(nullptr); }
+void InjectMouseExit() { PostRaw(kRawExit, 0, State().cursorPos); }
 
 }  // namespace quillo::win

@@ -96,7 +96,18 @@ bool PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   auto& queue = Queue();
   queue.ClearWakeup();
-  if (queue.Pop(msg, remove)) return true;
+  while (queue.Pop(msg, true)) {
+    if (msg->message != detail::kRawInputMessage) {
+      if (!remove) queue.PostFront(*msg);
+      return true;
+    }
+    MSG routed;
+    if (detail::TranslateRawInput(*msg, &routed)) {
+      *msg = routed;
+      if (!remove) queue.PostFront(routed);
+      return true;
+    }
+  }
   int exitCode = 0;
   if (queue.TakeQuit(&exitCode, remove)) {
     *msg = MSG{};

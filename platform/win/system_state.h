@@ -48,7 +48,8 @@ struct SystemState {
   HWND hover = nullptr;           // the window under the mouse
   POINT cursorPos;
   HCURSOR cursor = nullptr;
-  std::array<bool, 256> keyDown{};
+  std::array<bool, 256> keyDown{};       // as of the last input message taken from the queue
+  std::array<bool, 256> asyncKeyDown{};  // as the device reports it now
   WPARAM mouseButtons = 0;        // MK_LBUTTON / MK_RBUTTON held
   // Double-click detection.
   HWND lastClickWindow = nullptr;

@@ -23,6 +23,7 @@ void ResetWindowSystem() {
   state.hotKeys.clear();
   state.focus = state.active = state.capture = state.hover = nullptr;
   state.keyDown.fill(false);
+  state.asyncKeyDown.fill(false);
   state.mouseButtons = 0;
   state.lastClickWindow = nullptr;
   state.cursor = nullptr;

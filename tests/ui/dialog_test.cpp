@@ -404,11 +404,13 @@ TEST_F(DialogTest, PreTranslateTurnsKeysIntoSlotCalls) {
   msg.wParam = VK_F10;
   EXPECT_TRUE(dialog.PreTranslate(msg));
   InjectKey(VK_SHIFT, true);
+  PumpMessages();  // the loop has taken the Shift key before the next one
   msg.wParam = 'A';
   EXPECT_FALSE(dialog.PreTranslate(msg));
   msg.lParam = 1 << 30;
   dialog.PreTranslate(msg);
   InjectKey(VK_SHIFT, false);
+  PumpMessages();
   msg.message = WM_SYSKEYUP;
   msg.wParam = 'A';
   dialog.PreTranslate(msg);

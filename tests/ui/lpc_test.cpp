@@ -121,8 +121,10 @@ TEST_F(LpcTest, KeysWithModifiersButNotRepeats) {
   EXPECT_EQ(SendMessage(control_, WM_KEYDOWN, 'A', 0), 1);
   EXPECT_EQ(SendMessage(control_, WM_KEYDOWN, 'A', 1 << 30), 0) << "auto-repeat is not offered";
   InjectKey(VK_CONTROL, true);
+  PumpMessages();
   SendMessage(control_, WM_SYSKEYDOWN, 'B', 0);
   InjectKey(VK_CONTROL, false);
+  PumpMessages();
   painted_->handleKeys = false;
   EXPECT_EQ(SendMessage(control_, WM_KEYDOWN, 'C', 0), 0);
   EXPECT_EQ(painted_->calls,

@@ -146,7 +146,9 @@ void SelectOnly(HWND hwnd, int index) {
   auto* s = ExtensionOf<ListViewState>(hwnd);
   if (!s) return;
   for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
-    if (i != index && (s->items[static_cast<std::size_t>(i)].state & LVIS_SELECTED)) SetState(hwnd, i, 0, LVIS_SELECTED);
+    if (i != index && (s->items[static_cast<std::size_t>(i)].state & (LVIS_SELECTED | LVIS_FOCUSED))) {
+      SetState(hwnd, i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
     if (!(s = ExtensionOf<ListViewState>(hwnd))) return;
   }
   if (index >= 0) SetState(hwnd, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -46,11 +46,17 @@ TEST_F(InputTest, KeysGoToTheFocusWindowWithStateAndRepeatBits) {
   SetFocus(a);
   Log().clear();
   InjectKey(VK_F10, true);
-  EXPECT_LT(GetKeyState(VK_F10), 0) << "held";
+  EXPECT_LT(GetAsyncKeyState(VK_F10), 0) << "held now";
+  EXPECT_EQ(GetKeyState(VK_F10), 0) << "not yet for the messages taken so far";
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_LT(GetKeyState(VK_F10), 0) << "held as of the message taken";
+  DispatchMessage(msg);
   InjectKey(VK_F10, true);  // auto-repeat
   InjectKey(VK_F10, false);
-  EXPECT_EQ(GetKeyState(VK_F10), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_F10), 0);
   PumpMessages();
+  EXPECT_EQ(GetKeyState(VK_F10), 0);
   const auto downs = Seen(WM_KEYDOWN);
   ASSERT_EQ(downs.size(), 2u);
   EXPECT_EQ(downs[0].hwnd, a);
