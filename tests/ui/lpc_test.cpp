@@ -128,7 +128,8 @@ TEST_F(LpcTest, KeysWithModifiersButNotRepeats) {
   painted_->handleKeys = false;
   EXPECT_EQ(SendMessage(control_, WM_KEYDOWN, 'C', 0), 0);
   EXPECT_EQ(painted_->calls,
-            (std::vector<std::string>{"key 65", "key " + std::to_string('B' | kCtrlKeyFlag), "key 67"}));
+            (std::vector<std::string>{"key 65", "key " + std::to_string(VK_CONTROL | kCtrlKeyFlag),  // the focused control hears Ctrl itself
+                                      "key " + std::to_string('B' | kCtrlKeyFlag), "key 67"}));
 }
 
 TEST_F(LpcTest, ObjectGoneLeavesAQuietControl) {
