@@ -244,7 +244,11 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       } else {
         target = GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
       }
-      if (target) FocusAndSelect(target);
+      if (target && s && !IsWindowVisible(hwnd)) {
+        s->savedFocus = target;  // takes the focus when the dialog shows
+      } else if (target) {
+        FocusAndSelect(target);
+      }
       return 0;
     }
     case WM_SETFOCUS: {
