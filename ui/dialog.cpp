@@ -24,7 +24,15 @@ bool ReplacesText(const DialogItemTemplate& item) {
 
 }  // namespace
 
-Dialog::~Dialog() { FreeMessageHandlers(); }
+Dialog::~Dialog() {
+  // A window that outlives its object forwards nothing more.
+  if (IsWindow(hwnd_)) {
+    const auto self = reinterpret_cast<LONG_PTR>(this);
+    if (GetWindowLongPtr(hwnd_, GWLP_USERDATA) == self) SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
+    if (GetWindowLongPtr(hwnd_, DWLP_USER) == self) SetWindowLongPtr(hwnd_, DWLP_USER, 0);
+  }
+  FreeMessageHandlers();
+}
 
 void Dialog::OnInit(UINT, WPARAM) {}
 void Dialog::OnDestroy() {}

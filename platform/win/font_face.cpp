@@ -210,3 +210,8 @@ int FontFace::Measure(std::u32string_view text) {
 }
 
 }  // namespace quillo::win::detail
+
+// Libraries below the window system that keep (and lose) memory for the
+// life of the process: fontconfig's configuration, and the D-Bus connection
+// SDL opens on a desktop. The leak checker of sanitizer builds leaves them be.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -134,6 +134,17 @@ LRESULT CountCalls(Dialog*, Dialog::MessageParams*, LONG_PTR* context, UINT) {
   return 0;
 }
 
+TEST_F(DialogTest, AWindowThatOutlivesItsObjectForwardsNothing) {
+  HWND hwnd = nullptr;
+  {
+    Recording dialog;
+    hwnd = CreateModeless(dialog, "TestForm");
+  }
+  EXPECT_EQ(GetWindowLongPtr(hwnd, GWLP_USERDATA), 0);
+  SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(150, 0), 0);  // reaches no object
+  DestroyWindow(hwnd);
+}
+
 TEST_F(DialogTest, HandlerChainNewestFirstFirstNonzeroWins) {
   Recording dialog;
   CreateModeless(dialog, "TestForm");
