@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/win/backend.h"
 #include "platform/win/keys.h"
@@ -77,6 +78,15 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    // The list of windows belongs to the UI thread.
+    RunOnUiThread([message, wParam, lParam] {
+      std::vector<HWND> tops;
+      for (const detail::Window* w : State().topLevels) tops.push_back(w->handle);
+      for (HWND top : tops) PostMessage(top, message, wParam, lParam);
+    });
+    return true;
+  }
   MSG msg;
   msg.hwnd = hwnd;
   msg.message = message;

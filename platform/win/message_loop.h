@@ -13,8 +13,10 @@ namespace quillo::win {
 // carried out on the UI thread and the caller waits for it.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread. A null window posts a message to the UI thread itself
-// (answered by no window; the loop drops it). Wakes a blocked loop at once.
+// (answered by no window; the loop drops it); HWND_BROADCAST posts it to
+// every top-level window. Wakes a blocked loop at once.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(0xFFFF);
 void PostQuitMessage(int exitCode);
 // Any thread: `task` runs on the UI thread, from the message loop.
 void RunOnUiThread(std::function<void()> task);

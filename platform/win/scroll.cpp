@@ -85,6 +85,8 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
   Window* w = Find(hwnd);
   if (!w || bar != SB_VERT) return 0;
   detail::ApplyScrollInfo(w->vscroll, info->fMask, info->nMin, info->nMax, info->nPage, info->nPos);
+  // A bar that has something to show appears even on a window made without WS_VSCROLL.
+  if (w->vscroll.disableNoScroll || w->vscroll.CanScroll()) w->style |= WS_VSCROLL;
   const int pos = w->vscroll.pos;
   detail::UpdateScrollBarVisibility(*w);
   if (redraw) detail::MarkScreenChanged();

@@ -191,11 +191,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s) Paint(hwnd, s);
       return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, true);
-      return r;
-    }
+    case WM_SETTEXT: return SetTextAndRepaint(hwnd, wParam, lParam);
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, true); return 0;
     case WM_GETDLGCODE: {
       const DWORD type = TypeOf(hwnd);

@@ -2,6 +2,7 @@
 
 #include "platform/win/geometry.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 
 namespace quillo::win::detail {
@@ -29,6 +30,12 @@ HBRUSH ParentColors(HWND control, HDC dc, UINT message) {
   if (parent) brush = reinterpret_cast<HBRUSH>(SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
   if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProc(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
   return brush;
+}
+
+LRESULT SetTextAndRepaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
+  InvalidateRect(hwnd, nullptr, true);
+  return result;
 }
 
 HFONT FontOf(HWND hwnd) {

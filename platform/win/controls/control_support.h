@@ -32,6 +32,8 @@ LRESULT NotifyParent(HWND control, NMHDR* header, UINT code);
 // Asks the parent for the colours of `message` (WM_CTLCOLOR...); sets them in `dc`
 // and answers the brush to fill with.
 HBRUSH ParentColors(HWND control, HDC dc, UINT message);
+// WM_SETTEXT through the default procedure, then a repaint.
+LRESULT SetTextAndRepaint(HWND hwnd, WPARAM wParam, LPARAM lParam);
 // The control's own font, or the default one.
 HFONT FontOf(HWND hwnd);
 RECT ClientRect(HWND hwnd);

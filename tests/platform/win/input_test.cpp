@@ -214,6 +214,12 @@ TEST_F(InputTest, WindowScrollBarHidesOrDisablesAndSendsCommands) {
   GetClientRect(top, &client);
   EXPECT_EQ(client.right, 100 - GetSystemMetrics(SM_CXVSCROLL)) << "kept, disabled";
 
+  // A window made without the style gets the bar once there is something to show.
+  HWND plain = MakeTop(100, 0, 50, 50);
+  SetScrollInfo(plain, SB_VERT, &info, true);
+  EXPECT_TRUE(GetWindowLong(plain, GWL_STYLE) & WS_VSCROLL);
+  DestroyWindow(plain);
+
   info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
   info.nMin = -122;
   info.nMax = 4;

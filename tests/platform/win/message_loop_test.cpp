@@ -108,6 +108,22 @@ TEST_F(MessageLoopTest, SendFromAnotherThreadRunsOnTheUiThread) {
   UnregisterClass("TestThreadAnswer");
 }
 
+TEST_F(MessageLoopTest, BroadcastReachesEveryTopLevelWindow) {
+  HWND a = MakeTop();
+  HWND b = MakeTop();
+  HWND child = MakeChild(a, 1, 0, 0, 5, 5);
+  Log().clear();
+  std::thread([] { PostMessage(HWND_BROADCAST, WM_SETTINGCHANGE, 0xE4, 0); }).join();
+  PumpMessages();
+  const auto seen = Seen(WM_SETTINGCHANGE);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Received& r : seen) {
+    EXPECT_TRUE(r.hwnd == a || r.hwnd == b);
+    EXPECT_NE(r.hwnd, child);
+    EXPECT_EQ(r.wParam, 0xE4u);
+  }
+}
+
 TEST_F(MessageLoopTest, RunOnUiThreadRunsFromTheLoop) {
   int runs = 0;
   RunOnUiThread([&runs] { ++runs; });
