@@ -8,5 +8,6 @@ namespace quillo::tool {
 int PathsCommand(Args& args);
 int SettingCommand(Args& args);
 int LogCommand(Args& args);
+int DevicesCommand(Args& args);
 
 }  // namespace quillo::tool

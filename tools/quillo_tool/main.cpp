@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
      "       setting list [SECTION]"},
     {"log", quillo::tool::LogCommand, "log TEXT"},
+    {"devices", quillo::tool::DevicesCommand, "devices"},
 };
 
 int PrintHelp(std::ostream& out) {
