@@ -8,5 +8,8 @@ namespace quillo::tool {
 int PathsCommand(Args& args);
 int SettingCommand(Args& args);
 int LogCommand(Args& args);
+int MailCommand(Args& args);
+int PasswordCommand(Args& args);
+int EmailCommand(Args& args);
 
 }  // namespace quillo::tool

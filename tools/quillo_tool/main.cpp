@@ -22,6 +22,10 @@ constexpr Command kCommands[] = {
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
      "       setting list [SECTION]"},
     {"log", quillo::tool::LogCommand, "log TEXT"},
+    {"mail", quillo::tool::MailCommand,
+     "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
+    {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
+    {"email", quillo::tool::EmailCommand, "email defaults"},
 };
 
 int PrintHelp(std::ostream& out) {
