@@ -67,9 +67,10 @@ void ScriptedServer::Serve() {
     // Wait for the next client, but give up once the test is over.
     pollfd fd{listener_, POLLIN, 0};
     int ready = 0;
-    while (!ending_ && (ready = ::poll(&fd, 1, 50)) == 0) {
+    while ((ready = ::poll(&fd, 1, 50)) == 0) {
+      if (ending_) return;  // only once nobody is waiting to be accepted
     }
-    if (ready <= 0) return;
+    if (ready < 0) return;
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     ++accepted_;
