@@ -11,6 +11,7 @@
 #include "platform/event.h"
 #include "platform/net/mx_lookup.h"
 #include "tests/mail/scripted_server.h"
+#include "tests/support/temp_home.h"
 
 namespace quillo {
 namespace {
@@ -222,19 +223,24 @@ TEST_F(SmtpSessionTest, RepliesThatFailTheSend) {
 
 TEST_F(SmtpSessionTest, StopDuringTheMessageGivesOneAtOnce) {
   ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
-                         Say("354 go"), ReadSlowly(3000)});
+                         Say("354 go"), ReadSlowly(5000)});
+  test::TempFolder folder;
+  const std::string attachment = folder.File("big.wav");
+  test::WriteFileBytes(attachment, std::string(16 << 20, 'x'));
   SmtpRequest request = Request(server);
-  request.body = std::string(16 << 20, 'x');
+  request.attachments = {attachment};
   Event stop;
-  std::thread later([&stop] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::chrono::steady_clock::time_point setAt;
+  std::thread later([&stop, &setAt] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    setAt = std::chrono::steady_clock::now();
     stop.Set();
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(request, &stop), 1);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto returnedAt = std::chrono::steady_clock::now();
   later.join();
-  EXPECT_LT(elapsed, std::chrono::milliseconds(300 + 200));
+  EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_.detail, "stopped");
 }
 
 // A dialogue that accepts one message, for direct sending.

@@ -39,16 +39,27 @@ TransportLimits ShortLimits() {
   return limits;
 }
 
-// Sets an event after a delay, from another thread.
+// Sets an event after a delay, from another thread, and tells when.
 class DelayedSet {
  public:
-  DelayedSet(Event& event, int ms) : thread_([&event, ms] {
+  DelayedSet(Event& event, int ms) : thread_([this, &event, ms] {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    setAt_ = Clock::now();
     event.Set();
   }) {}
-  ~DelayedSet() { thread_.join(); }
+  ~DelayedSet() { Join(); }
+  // Milliseconds from the set until now.
+  int SinceSetMs() {
+    const auto now = Clock::now();
+    Join();
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - setAt_).count());
+  }
 
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Clock::time_point setAt_;
   std::thread thread_;
 };
 
@@ -209,10 +220,9 @@ TEST(ReadReplyTest, StopEndsTheWaitAtOnce) {
   limits.replyMs = 5000;
   MailConnection connection(&stop, limits);
   Connect(connection, server);
-  const auto start = Clock::now();
   DelayedSet later(stop, 100);
   EXPECT_EQ(ReadReply(connection), 0);
-  EXPECT_LT(ElapsedMs(start), 100 + 200);
+  EXPECT_LT(later.SinceSetMs(), 200);
 }
 
 // A listener whose queue is full: a further connect neither succeeds nor fails.
@@ -282,10 +292,9 @@ TEST(ConnectTest, StopDuringConnectGivesOneAndClosesTheSocket) {
   TransportLimits limits = ShortLimits();
   limits.connectMs = 10000;
   MailConnection connection(&stop, limits);
-  const auto start = Clock::now();
   DelayedSet later(stop, 100);
   EXPECT_EQ(ConnectWithTimeout(connection, MakeAddress(full.address())), 1);
-  EXPECT_LT(ElapsedMs(start), 100 + 200);
+  EXPECT_LT(later.SinceSetMs(), 200);
   EXPECT_FALSE(connection.stream().open());
 }
 
@@ -316,10 +325,9 @@ TEST(SendBytesTest, AStalledReaderExhaustsTheBudgetOrIsStopped) {
     Event stop;
     MailConnection connection(&stop, ShortLimits());
     Connect(connection, server);
-    const auto start = Clock::now();
     DelayedSet later(stop, 100);
     EXPECT_EQ(SendBytes(connection, huge, 20000), 1);
-    EXPECT_LT(ElapsedMs(start), 100 + 200);
+    EXPECT_LT(later.SinceSetMs(), 200);
   }
 }
 

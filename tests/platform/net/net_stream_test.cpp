@@ -175,14 +175,17 @@ TEST_F(NetStreamTest, StopDuringTheHandshake) {
   TlsServer server(*certificates_, true);
   NetStream stream;
   Event stop;
-  std::thread later([&stop] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Clock::time_point setAt;
+  std::thread later([&stop, &setAt] {
+    // Late enough for the handshake to be waiting on the silent server, even in a sanitizer build.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    setAt = Clock::now();
     stop.Set();
   });
-  const auto start = Clock::now();
   EXPECT_EQ(Handshake(server, stream, certificates_->ca(), "localhost", &stop), 1);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100 + 200));
+  const auto returnedAt = Clock::now();
   later.join();
+  EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(200));
   stream.Close();
 }
 
