@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
 
 namespace quillo::test {
 
@@ -28,24 +27,12 @@ Step HangUp() { return {Step::Kind::kHangUp, ""}; }
 Step ReadSlowly(int ms) { return {Step::Kind::kReadSlowly, "", ms}; }
 
 ScriptedServer::ScriptedServer(std::vector<Script> connections) : scripts_(std::move(connections)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
   ending_ = true;
   if (thread_.joinable()) thread_.join();
-  ::close(listener_);
 }
 
 std::vector<std::string> ScriptedServer::Heard() {
@@ -65,13 +52,13 @@ std::vector<std::string> ScriptedServer::Data() {
 void ScriptedServer::Serve() {
   for (const Script& script : scripts_) {
     // Wait for the next client, but give up once the test is over.
-    pollfd fd{listener_, POLLIN, 0};
+    pollfd fd{listener_.fd(), POLLIN, 0};
     int ready = 0;
     while ((ready = ::poll(&fd, 1, 50)) == 0) {
       if (ending_) return;  // only once nobody is waiting to be accepted
     }
     if (ready < 0) return;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     ++accepted_;
     Run(client, script);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/net/loopback_listener.h"
+
 namespace quillo::test {
 
 struct Step {
@@ -40,8 +42,8 @@ class ScriptedServer {
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::uint16_t port() const { return listener_.port(); }
+  std::string address() const { return listener_.address(); }
 
   // Waits for the scripts to end (or the client to go), then gives what was heard.
   std::vector<std::string> Heard();
@@ -54,8 +56,7 @@ class ScriptedServer {
   void Run(int client, const Script& script);
 
   std::vector<Script> scripts_;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
+  LoopbackListener listener_;
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> heard_;

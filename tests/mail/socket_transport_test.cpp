@@ -1,6 +1,5 @@
 #include "mail/socket_transport.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -228,47 +227,27 @@ TEST(ReadReplyTest, StopEndsTheWaitAtOnce) {
 // A listener whose queue is full: a further connect neither succeeds nor fails.
 class FullListener {
  public:
-  FullListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+  FullListener() : listener_(0) {
+    const std::vector<SocketAddress> target = MakeAddress(listener_.address());
     for (int i = 0; i < 3; ++i) {
       fillers_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-      ::connect(fillers_.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+      ::connect(fillers_.back(), target[0].get(), target[0].length);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~FullListener() {
     for (const int fd : fillers_) ::close(fd);
-    ::close(listener_);
   }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string address() const { return listener_.address(); }
 
  private:
-  int listener_;
-  int port_;
+  test::LoopbackListener listener_;
   std::vector<int> fillers_;
 };
 
 TEST(ConnectTest, RefusedAndUnresolvableFail) {
   MailConnection connection(nullptr, ShortLimits());
-  const int closedPort = [] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-  }();
+  const int closedPort = test::UnusedLoopbackPort();
   EXPECT_EQ(ConnectWithTimeout(connection, MakeAddress("127.0.0.1:" + std::to_string(closedPort))), 2);
   EXPECT_FALSE(connection.stream().open());
   EXPECT_EQ(ConnectWithTimeout(connection, MakeAddress("host.invalid")), 2);

@@ -15,6 +15,7 @@
 
 #include "platform/event.h"
 #include "platform/net/tcp_connect.h"
+#include "tests/platform/net/loopback_listener.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -52,16 +53,7 @@ class TestCertificates {
 // With `silent` it accepts the connection and never speaks.
 class TlsServer {
  public:
-  TlsServer(const TestCertificates& certificates, bool silent = false) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    address_ = address;
+  TlsServer(const TestCertificates& certificates, bool silent = false) : listener_(1) {
     context_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate_file(context_, certificates.certificate().c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context_, certificates.key().c_str(), SSL_FILETYPE_PEM);
@@ -70,18 +62,12 @@ class TlsServer {
   ~TlsServer() {
     thread_.join();
     SSL_CTX_free(context_);
-    ::close(listener_);
   }
-  std::vector<SocketAddress> addresses() const {
-    SocketAddress address;
-    std::memcpy(&address.storage, &address_, sizeof address_);
-    address.length = sizeof address_;
-    return {address};
-  }
+  std::vector<SocketAddress> addresses() const { return ResolveHost("127.0.0.1", listener_.port()); }
 
  private:
   void Serve(bool silent) {
-    const int client = ::accept(listener_, nullptr, nullptr);
+    const int client = ::accept(listener_.fd(), nullptr, nullptr);
     if (client < 0) return;
     const timeval limit{2, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -102,8 +88,7 @@ class TlsServer {
     ::close(client);
   }
 
-  int listener_;
-  sockaddr_in address_{};
+  test::LoopbackListener listener_;
   SSL_CTX* context_;
   std::thread thread_;
 };
@@ -190,23 +175,15 @@ TEST_F(NetStreamTest, StopDuringTheHandshake) {
 }
 
 TEST(ConnectTcpTest, MovesOnToTheNextAddress) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::vector<SocketAddress> addresses = ResolveHost("127.0.0.1", 1);  // nothing listens on port 1
-  const std::vector<SocketAddress> good = ResolveHost("127.0.0.1", ntohs(address.sin_port));
+  test::LoopbackListener listener;
+  std::vector<SocketAddress> addresses = ResolveHost("127.0.0.1", test::UnusedLoopbackPort());
+  const std::vector<SocketAddress> good = ResolveHost("127.0.0.1", listener.port());
   addresses.insert(addresses.end(), good.begin(), good.end());
   UniqueFd socket;
   EXPECT_EQ(ConnectTcp(addresses, 2000, nullptr, socket), kNetDone);
   EXPECT_TRUE(socket.valid());
   EXPECT_EQ(ConnectTcp({addresses.front()}, 2000, nullptr, socket), kNetFailed);
   EXPECT_FALSE(socket.valid());
-  ::close(listener);
 }
 
 TEST(ResolveHostTest, NumericAndUnknownHosts) {
