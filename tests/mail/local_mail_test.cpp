@@ -142,6 +142,37 @@ TEST_F(SendMailTest, SmtpSettingsReachTheServer) {
                                                    "<message>", "QUIT"));
 }
 
+TEST_F(SendMailTest, SettingsMakeTheSmtpRequest) {
+  const auto email = [](const char* name, const char* value) { SetSetting(settings::kEmail, name, value); };
+  email(settings::kMailSmtpHost, "mail.isp.com:587");
+  email(settings::kSmtpUserName, "alice");
+  SetSmtpPassword("pw");
+  SmtpRequest request = SmtpRequestFromSettings(Request());
+  EXPECT_EQ(request.server, "mail.isp.com:587");
+  EXPECT_EQ(request.user, "");  // "SMTPAuthOn" missing: off
+  EXPECT_EQ(request.password, "");
+  EXPECT_TRUE(request.sendDirect);
+  EXPECT_EQ(request.security, SmtpSecurity::kAuto);
+  EXPECT_EQ(request.replyTo, "me@example.net");
+
+  email(settings::kSmtpAuthOn, "1");
+  email(settings::kSendDirect, "0");
+  email("SMTPSecurity", "starttls");
+  email("SMTPCAFile", "/etc/ca.pem");
+  request = SmtpRequestFromSettings(Request());
+  EXPECT_EQ(request.user, "alice");
+  EXPECT_EQ(request.password, "pw");
+  EXPECT_FALSE(request.sendDirect);
+  EXPECT_EQ(request.security, SmtpSecurity::kStartTls);
+  EXPECT_EQ(request.caFile, "/etc/ca.pem");
+
+  // No server: direct sending only, whatever "SendDirect" says.
+  email(settings::kUseSmtpHost, "0");
+  request = SmtpRequestFromSettings(Request());
+  EXPECT_EQ(request.server, "");
+  EXPECT_TRUE(request.sendDirect);
+}
+
 TEST_F(SendMailTest, ControlCharactersStopTheSendBeforeAnythingGoesOut) {
   StandInSendmail sendmail;
   test::ScriptedServer server({test::Say("220 hi"), test::Hear()});

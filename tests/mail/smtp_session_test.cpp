@@ -243,6 +243,24 @@ TEST_F(SmtpSessionTest, StopDuringTheMessageGivesOneAtOnce) {
   EXPECT_EQ(failure_.detail, "stopped");
 }
 
+TEST_F(SmtpSessionTest, StopWhileWaitingForAReplyGivesOne) {
+  ScriptedServer server({Say("220 hi"), Hear(), Pause(3000)});
+  options_.limits.replyMs = 10000;
+  Event stop;
+  std::chrono::steady_clock::time_point setAt;
+  std::thread later([&stop, &setAt] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    setAt = std::chrono::steady_clock::now();
+    stop.Set();
+  });
+  EXPECT_EQ(Send(Request(server), &stop), 1);
+  const auto returnedAt = std::chrono::steady_clock::now();
+  later.join();
+  EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_.step, "HELO");
+  EXPECT_EQ(failure_.detail, "stopped");
+}
+
 // A dialogue that accepts one message, for direct sending.
 test::Script AcceptOne() {
   return {Say("220 mx"), Hear(), Say("250 mx"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
