@@ -9,5 +9,8 @@ int PathsCommand(Args& args);
 int SettingCommand(Args& args);
 int LogCommand(Args& args);
 int DevicesCommand(Args& args);
+int MailCommand(Args& args);
+int PasswordCommand(Args& args);
+int EmailCommand(Args& args);
 
 }  // namespace quillo::tool

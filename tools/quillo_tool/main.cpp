@@ -23,6 +23,10 @@ constexpr Command kCommands[] = {
      "       setting list [SECTION]"},
     {"log", quillo::tool::LogCommand, "log TEXT"},
     {"devices", quillo::tool::DevicesCommand, "devices"},
+    {"mail", quillo::tool::MailCommand,
+     "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
+    {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
+    {"email", quillo::tool::EmailCommand, "email defaults"},
 };
 
 int PrintHelp(std::ostream& out) {
