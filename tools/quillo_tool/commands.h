@@ -8,5 +8,8 @@ namespace quillo::tool {
 int PathsCommand(Args& args);
 int SettingCommand(Args& args);
 int LogCommand(Args& args);
+int EncodeCommand(Args& args);
+int DecodeCommand(Args& args);
+int InfoCommand(Args& args);
 
 }  // namespace quillo::tool

@@ -22,6 +22,9 @@ constexpr Command kCommands[] = {
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
      "       setting list [SECTION]"},
     {"log", quillo::tool::LogCommand, "log TEXT"},
+    {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
+    {"decode", quillo::tool::DecodeCommand, "decode IN.wav OUT.wav"},
+    {"info", quillo::tool::InfoCommand, "info IN.wav"},
 };
 
 int PrintHelp(std::ostream& out) {
