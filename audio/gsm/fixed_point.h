@@ -2,6 +2,7 @@
 // 16-bit values that saturate instead of wrapping.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quillo::gsm {
@@ -11,9 +12,9 @@ using Word = std::int16_t;
 inline constexpr std::int32_t kMinWord = -32768;
 inline constexpr std::int32_t kMaxWord = 32767;
 
-inline Word Saturate(std::int32_t value) {
-  return static_cast<Word>(value < kMinWord ? kMinWord : (value > kMaxWord ? kMaxWord : value));
-}
+// Written with min and max so that it compiles to conditional moves: the
+// codec's inner loops are long chains of these.
+inline Word Saturate(std::int32_t value) { return static_cast<Word>(std::min(std::max(value, kMinWord), kMaxWord)); }
 
 inline Word AddSat(Word a, Word b) { return Saturate(std::int32_t{a} + b); }
 inline Word SubSat(Word a, Word b) { return Saturate(std::int32_t{a} - b); }
@@ -21,8 +22,9 @@ inline Word SubSat(Word a, Word b) { return Saturate(std::int32_t{a} - b); }
 // a x b / 2^15, truncated (the standard's "mult").
 inline Word Mult(Word a, Word b) { return Saturate((std::int32_t{a} * b) >> 15); }
 
-// a x b / 2^15, rounded (the standard's "mult_r"); -1 x -1 saturates.
-inline Word MultRound(Word a, Word b) { return Saturate((std::int32_t{a} * b + 16384) >> 15); }
+// a x b / 2^15, rounded (the standard's "mult_r"); -1 x -1 saturates, which
+// is the only result that can leave 16 bits.
+inline Word MultRound(Word a, Word b) { return static_cast<Word>(std::min((std::int32_t{a} * b + 16384) >> 15, kMaxWord)); }
 
 // |a|, with -32768 saturating to 32767.
 inline Word AbsSat(Word a) { return a == kMinWord ? static_cast<Word>(kMaxWord) : static_cast<Word>(a < 0 ? -a : a); }

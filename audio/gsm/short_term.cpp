@@ -62,13 +62,15 @@ void SegmentCoefficients(const Word previous[8], const Word current[8], int segm
 }
 
 void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
-  Word* u = encoder.analysisMemory;
+  Word u[8];
+  std::copy_n(encoder.analysisMemory, 8, u);
   for (int segment = 0; segment < 4; ++segment) {
     Word rp[8];
     SegmentCoefficients(encoder.previousLars, larpp, segment, rp);
     for (int k = kSegmentStart[segment]; k < kSegmentStart[segment + 1]; ++k) {
       Word di = s[k];
       Word sav = di;
+#pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
         const Word ui = u[i];
         u[i] = sav;
@@ -78,16 +80,19 @@ void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
       s[k] = di;
     }
   }
+  std::copy_n(u, 8, encoder.analysisMemory);
   std::copy_n(larpp, 8, encoder.previousLars);
 }
 
 void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Word* output) {
-  Word* v = decoder.synthesisMemory;
+  Word v[9];
+  std::copy_n(decoder.synthesisMemory, 9, v);
   for (int segment = 0; segment < 4; ++segment) {
     Word rrp[8];
     SegmentCoefficients(decoder.previousLars, larpp, segment, rrp);
     for (int k = kSegmentStart[segment]; k < kSegmentStart[segment + 1]; ++k) {
       Word sri = residual[k];
+#pragma GCC unroll 8
       for (int i = 7; i >= 0; --i) {
         sri = SubSat(sri, MultRound(rrp[i], v[i]));
         v[i + 1] = AddSat(v[i], MultRound(rrp[i], sri));
@@ -95,6 +100,7 @@ void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* re
       output[k] = v[0] = sri;
     }
   }
+  std::copy_n(v, 9, decoder.synthesisMemory);
   std::copy_n(larpp, 8, decoder.previousLars);
 }
 
