@@ -15,13 +15,20 @@ struct PolyphaseTable {
 
   const std::int32_t* row(std::int32_t phase) const { return coefficients.data() + phase * taps; }
 
-  // Output frames for `frames` input frames, and input frame for output `frame`,
-  // in whole-number arithmetic that cannot overflow.
-  std::int32_t OutputFrames(std::int32_t frames) const {
-    return (frames / step) * phases + ((frames % step) * phases) / step;
+  // Output frames for `frames` input frames, and the input frame at or before
+  // output `frame`. Rounded down also for frames before 0, which a stage
+  // seeks its upstream to.
+  std::int32_t OutputFrames(std::int32_t frames) const { return FloorDivide(std::int64_t{frames} * phases, step); }
+  std::int32_t InputFrame(std::int32_t frame) const { return FloorDivide(std::int64_t{frame} * step, phases); }
+  // The phase of output `frame`: (frame x M) mod L, never negative.
+  std::int32_t PhaseOf(std::int32_t frame) const {
+    return static_cast<std::int32_t>(std::int64_t{frame} * step - std::int64_t{InputFrame(frame)} * phases);
   }
-  std::int32_t InputFrame(std::int32_t frame) const {
-    return (frame / phases) * step + ((frame % phases) * step) / phases;
+
+ private:
+  static std::int32_t FloorDivide(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return static_cast<std::int32_t>(q * b > a ? q - 1 : q);
   }
 };
 

@@ -105,7 +105,7 @@ std::int32_t ResamplerSource::length() const { return table_.OutputFrames(upstre
 void ResamplerSource::seek(std::int32_t target) {
   const std::int32_t input = table_.InputFrame(target);
   upstream().seek(input - kCentre);
-  phase_ = ((target % table_.phases) * table_.step) % table_.phases;
+  phase_ = table_.PhaseOf(target);
   inputIndex_ = kCentre + 1;
   buffered_ = 0;
   upstream().read(frame(kCentre + 1), kCentre);

@@ -62,8 +62,8 @@ TEST(ChannelStagesTest, FactoryPassesThroughWhatItCannotOrNeedNotConvert) {
 }
 
 TEST(ChannelStagesTest, SinkAdaptersAverageOrDuplicateAndTruncateTheInnerSink) {
-  auto* monoInner = new RecordingSink(8000, 1);
-  SinkRef mono(monoInner);
+  test::Held<RecordingSink> monoInner(8000, 1);
+  const SinkRef& mono = monoInner.ref;
   SinkRef fromStereo = MakeChannelSinkAdapter(2, mono);
   ASSERT_EQ(fromStereo->channels(), 2);
   Sample stereo[] = {10, 20, -7, 0, 3, 4};
@@ -73,8 +73,8 @@ TEST(ChannelStagesTest, SinkAdaptersAverageOrDuplicateAndTruncateTheInnerSink) {
   EXPECT_EQ(fromStereo->frames_written(), 1);
   EXPECT_EQ(monoInner->samples, (std::vector<Sample>{15}));
 
-  auto* stereoInner = new RecordingSink(8000, 2);
-  SinkRef toStereo = MakeChannelSinkAdapter(1, SinkRef(stereoInner));
+  test::Held<RecordingSink> stereoInner(8000, 2);
+  SinkRef toStereo = MakeChannelSinkAdapter(1, stereoInner.ref);
   Sample monoFrames[] = {1, -2};
   toStereo->write(monoFrames, 2);
   EXPECT_EQ(stereoInner->samples, (std::vector<Sample>{1, 1, -2, -2}));
@@ -114,12 +114,12 @@ TEST(AdaptTest, StereoIsDownMixedBeforeResamplingAndMonoUpMixedAfter) {
 
 TEST(PumpTest, UnusableStreamsFailWithoutTouchingTheSink) {
   for (const std::uint8_t status : {kStreamBadInput, kStreamCannotOpen, kStreamUnsupported}) {
-    auto* sink = new RecordingSink(8000, 1);
-    EXPECT_EQ(Pump(nullptr, MakeStream<SilentSource>(status, 8000), SinkRef(sink)), kJobFailed);
+    test::Held<RecordingSink> sink(8000, 1);
+    EXPECT_EQ(Pump(nullptr, MakeStream<SilentSource>(status, 8000), sink.ref), kJobFailed);
     EXPECT_EQ(sink->writes, 0);
   }
-  auto* source = new VectorSource(Ramp(100, 1, 1), 8000, 1);
-  EXPECT_EQ(Pump(nullptr, SourceRef(source), SinkRef()), kJobFailed);
+  test::Held<VectorSource> source(Ramp(100, 1, 1), 8000, 1);
+  EXPECT_EQ(Pump(nullptr, source.ref, SinkRef()), kJobFailed);
   EXPECT_EQ(source->reads(), 0);
   // Three channels cannot be brought to a stereo sink.
   EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(Ramp(100, 3, 1), 8000, 3), MakeStream<RecordingSink>(8000, 2)),
@@ -128,26 +128,26 @@ TEST(PumpTest, UnusableStreamsFailWithoutTouchingTheSink) {
 
 TEST(PumpTest, MatchingSourceIsCopiedExactlyInWholeBlocks) {
   const std::vector<Sample> samples = Ramp(20000, 2, 3);
-  auto* sink = new RecordingSink(8000, 2);
-  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(samples, 8000, 2), SinkRef(sink)), kJobDone);
+  test::Held<RecordingSink> sink(8000, 2);
+  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(samples, 8000, 2), sink.ref), kJobDone);
   EXPECT_EQ(sink->samples, samples);
   EXPECT_EQ(sink->writes, 3);  // 8192 + 8192 + 3616
 
-  auto* empty = new RecordingSink(8000, 1);
-  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(std::vector<Sample>{}, 8000, 1), SinkRef(empty)), kJobDone);
+  test::Held<RecordingSink> empty(8000, 1);
+  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(std::vector<Sample>{}, 8000, 1), empty.ref), kJobDone);
   EXPECT_EQ(empty->writes, 0);
 }
 
 TEST(PumpTest, LimiterIsAddedOnlyAboveSixteenBitFullScale) {
   // Samples beyond full scale with a bound that admits them come out limited...
   std::vector<Sample> loud(4000, 0x100000);
-  auto* limited = new RecordingSink(8000, 1);
-  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(loud, 8000, 1, 0x100000), SinkRef(limited)), kJobDone);
+  test::Held<RecordingSink> limited(8000, 1);
+  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(loud, 8000, 1, 0x100000), limited.ref), kJobDone);
   ASSERT_EQ(limited->samples.size(), loud.size());
   for (const Sample s : limited->samples) ASSERT_LE(s, kPcmFullScale);
   // ...while a bound at full scale means no stage at all, whatever the samples.
-  auto* untouched = new RecordingSink(8000, 1);
-  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(loud, 8000, 1, kPcmFullScale), SinkRef(untouched)), kJobDone);
+  test::Held<RecordingSink> untouched(8000, 1);
+  EXPECT_EQ(Pump(nullptr, MakeStream<VectorSource>(loud, 8000, 1, kPcmFullScale), untouched.ref), kJobDone);
   EXPECT_EQ(untouched->samples, loud);
 }
 
@@ -166,16 +166,15 @@ TEST(PumpTest, StopEventEndsThePumpBetweenBlocks) {
     Event& stop_;
   };
   Event stop;
-  auto* source = new VectorSource(Ramp(40000, 1, 1), 8000, 1);
-  auto* sink = new StoppingSink(stop);
-  SinkRef sinkRef(sink);
-  EXPECT_EQ(Pump(&stop, SourceRef(source), sinkRef), kJobStopped);
+  test::Held<VectorSource> source(Ramp(40000, 1, 1), 8000, 1);
+  test::Held<StoppingSink> sink(stop);
+  EXPECT_EQ(Pump(&stop, source.ref, sink.ref), kJobStopped);
   EXPECT_EQ(source->reads(), 1);
   EXPECT_EQ(sink->frames_written(), kMaxBlockFrames);
 
   Event alreadySet(true);
-  auto* untouched = new RecordingSink(8000, 1);
-  EXPECT_EQ(Pump(&alreadySet, MakeStream<VectorSource>(Ramp(10, 1, 1), 8000, 1), SinkRef(untouched)), kJobStopped);
+  test::Held<RecordingSink> untouched(8000, 1);
+  EXPECT_EQ(Pump(&alreadySet, MakeStream<VectorSource>(Ramp(10, 1, 1), 8000, 1), untouched.ref), kJobStopped);
   EXPECT_EQ(untouched->writes, 0);
 }
 

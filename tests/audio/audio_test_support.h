@@ -3,11 +3,25 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/stream.h"
 
 namespace quillo::test {
+
+// A new stream object together with a handle that keeps it alive, so that a
+// test can look at the object after handing copies of the handle around.
+template <class T>
+struct Held {
+  using Base = std::conditional_t<std::is_base_of_v<AudioSource, T>, AudioSource, AudioSink>;
+  template <class... Args>
+  explicit Held(Args&&... args) : object(new T(std::forward<Args>(args)...)), ref(object) {}
+  T* operator->() const { return object; }
+  T* object;
+  StreamRef<Base> ref;
+};
 
 // A source over samples held in memory, with the usual position rules:
 // frames outside 0 .. length read as silence.
