@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/read_window.h"
 #include "audio/riff.h"
 
 namespace quillo {
@@ -30,23 +31,10 @@ bool GsmWaveSource::DecodeNext(Sample* samples) {
 }
 
 void GsmWaveSource::read(Sample* frames, int count) {
-  const std::int64_t end = std::int64_t{position_} + count;
-  position_ = static_cast<std::int32_t>(std::min<std::int64_t>(end, std::numeric_limits<std::int32_t>::max()));
-  if (end <= 0) {
-    std::fill_n(frames, count, 0);
-    return;
-  }
-  int lead = 0;
-  std::int64_t wanted = count;
-  if (end < count) {
-    lead = static_cast<int>(count - end);
-    wanted = end;
-  }
-  if (end > length_) wanted = std::max<std::int64_t>(wanted - (end - length_), 0);
-
-  std::fill_n(frames, lead, 0);
-  Sample* out = frames + lead;
-  int left = static_cast<int>(wanted);
+  const ReadWindow window = AdvanceRead(position_, count, length_);
+  std::fill_n(frames, window.lead, 0);
+  Sample* out = frames + window.lead;
+  int left = window.inside;
   // Samples left over from a block decoded earlier.
   const int pending = std::min(left, kGsmBlockSamples - blockIndex_);
   std::copy_n(block_ + blockIndex_, pending, out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "audio/read_window.h"
 #include "audio/riff.h"
 
 namespace quillo {
@@ -34,30 +35,16 @@ void PcmWaveSource::Convert(const unsigned char* bytes, Sample* frames, int coun
 
 void PcmWaveSource::read(Sample* frames, int count) {
   const int width = channels();
-  const std::int64_t end = std::int64_t{position_} + count;
-  position_ = static_cast<std::int32_t>(std::min<std::int64_t>(end, std::numeric_limits<std::int32_t>::max()));
-  if (end <= 0 || !file_.valid()) {
-    std::fill_n(frames, count * width, 0);
-    return;
-  }
-  // Frames before 0 are silence.
-  int lead = 0;
-  std::int64_t wanted = count;
-  if (end < count) {
-    lead = static_cast<int>(count - end);
-    wanted = end;
-  }
-  // Frames past the end of data are silence too, and never read from the file.
-  if (end > length_) wanted = std::max<std::int64_t>(wanted - (end - length_), 0);
-
-  std::fill_n(frames, lead * width, 0);
-  Sample* out = frames + static_cast<std::ptrdiff_t>(lead) * width;
+  const ReadWindow window = AdvanceRead(position_, count, length_);
+  std::fill_n(frames, window.lead * width, 0);
+  Sample* out = frames + static_cast<std::ptrdiff_t>(window.lead) * width;
   int got = 0;
-  if (wanted > 0) {
-    const ssize_t bytes = file_.ReadFully(bytes_.get(), static_cast<std::size_t>(wanted) * bytesPerFrame_);
+  if (window.inside > 0 && file_.valid()) {
+    const ssize_t bytes = file_.ReadFully(bytes_.get(), static_cast<std::size_t>(window.inside) * bytesPerFrame_);
     got = bytes > 0 ? static_cast<int>(bytes / bytesPerFrame_) : 0;
     Convert(bytes_.get(), out, got);
   }
+  // Short files read as silence past their end.
   std::fill(out + static_cast<std::ptrdiff_t>(got) * width, frames + static_cast<std::ptrdiff_t>(count) * width, 0);
 }
 
