@@ -86,6 +86,7 @@ class AudioToolTest(quillo_script.HomeTestCase):
             "text": (self.write("notes.wav", b"these are not samples\n" * 4), "not a usable WAV file"),
             "empty": (self.write("empty.wav", b""), "not a usable WAV file"),
             "cut header": (self.write("cut.wav", good[:30]), "not a usable WAV file"),
+            "cut data": (self.write("cutdata.wav", good[:-100]), "data chunk is 100 bytes short"),
             "short fmt": (self.write("shortfmt.wav", good[:16] + struct.pack("<I", 8) + good[20:]), "fmt"),
             "no data": (self.write("nodata.wav", good[:36]), "data"),
             "huge chunk": (self.write("huge.wav", good[:36] + b"LIST" + struct.pack("<I", 0x90000000)), "chunk"),
@@ -110,6 +111,12 @@ class AudioToolTest(quillo_script.HomeTestCase):
         with open(existing, "rb") as f:
             self.assertEqual(f.read(), b"previous content")
         self.assertEqual(set(os.listdir(self.folder)), before | {"keep.wav"})
+
+    def test_unfinished_recording_reads_to_its_end(self):
+        data = bytearray(pcm_wave(sine(1000, 1000)))
+        data[4:8] = data[40:44] = b"\xff\xff\xff\xff"
+        source = self.write("unfinished.wav", bytes(data[:-200]))
+        self.assertEqual(self.info(source)["frames"], "900")
 
     def test_unwritable_output_and_bad_usage(self):
         source = self.write("tone.wav", pcm_wave(sine(800, 1000)))

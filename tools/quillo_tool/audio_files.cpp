@@ -13,6 +13,7 @@
 #include "audio/gsm_wave_sink.h"
 #include "audio/open_wave_source.h"
 #include "audio/pcm_wave_sink.h"
+#include "audio/riff.h"
 #include "platform/text.h"
 #include "tools/quillo_tool/args.h"
 
@@ -52,12 +53,25 @@ std::string DescribeFailure(const std::string& path, std::uint8_t status, const 
 
 }  // namespace
 
-bool OpenInputWave(const std::string& path, SourceRef& source) {
+bool OpenInputWave(const std::string& path, SourceRef& source, WaveLayout* layout) {
   std::string reason;
   OpenWaveSource(path, source, &reason);
-  if (source->status() == kStreamOk) return true;
-  Fail(kExitFailed, DescribeFailure(path, source->status(), reason));
-  return false;
+  if (source->status() != kStreamOk) {
+    Fail(kExitFailed, DescribeFailure(path, source->status(), reason));
+    return false;
+  }
+  // The reader accepted the file, so its layout reads again.
+  File file = OpenFile(path, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
+  WaveLayout found;
+  ReadWaveLayout(file, found);
+  const std::int64_t missing = found.dataStart + found.dataSize - file.Size();
+  if (found.dataSize != kUnfinishedSize && missing > 0) {
+    Fail(kExitFailed, Format("%s is not a usable WAV file: the data chunk is %lld bytes short", path.c_str(),
+                             static_cast<long long>(missing)));
+    return false;
+  }
+  if (layout) *layout = found;
+  return true;
 }
 
 PendingOutput::PendingOutput(std::string path) : path_(std::move(path)) {

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "audio/stream.h"
+#include "audio/wave_file.h"
 
 namespace quillo::tool {
 
-// Opens `path`; on failure prints why and answers false.
-bool OpenInputWave(const std::string& path, SourceRef& source);
+// Opens `path` and fills `layout`; on failure prints why and answers false.
+// Unlike the engine, which reads a data chunk cut short as silence, the tool
+// refuses one: the file is damaged.
+bool OpenInputWave(const std::string& path, SourceRef& source, WaveLayout* layout = nullptr);
 
 // A temporary file beside the output. Removed on destruction (and on SIGINT
 // or SIGTERM) unless committed.

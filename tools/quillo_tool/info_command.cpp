@@ -6,7 +6,6 @@
 #include "audio/level_measures.h"
 #include "audio/measure_gain.h"
 #include "audio/riff.h"
-#include "audio/wave_file.h"
 #include "platform/text.h"
 #include "tools/quillo_tool/audio_files.h"
 #include "tools/quillo_tool/commands.h"
@@ -35,11 +34,8 @@ int InfoCommand(Args& args) {
   if (!args.UnknownOption().empty() || args.size() != 1) return Usage("info IN.wav");
   const std::string& path = args[0];
   SourceRef source;
-  if (!OpenInputWave(path, source)) return kExitFailed;
-  // The reader accepted the file, so its layout reads again.
-  File file = OpenFile(path, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
   WaveLayout layout;
-  ReadWaveLayout(file, layout);
+  if (!OpenInputWave(path, source, &layout)) return kExitFailed;
 
   const std::int32_t peak = WholePeak(*source);
   std::int32_t gainPercent = 100;
