@@ -9,10 +9,11 @@ namespace {
 
 std::uint32_t MeanSquareWithStride(const Sample* samples, int count, int stride) {
   if (count <= 0) return 0;
-  // Squares reach about 2^28; two 32-bit sums of their high and low parts
-  // cannot overflow over any block.
-  std::uint32_t high = 0;
-  std::uint32_t low = 0;
+  // Squares reach about 2^28, summed as their high and low parts. 32-bit sums
+  // would do for the recorder's blocks (up to 2^17 samples) but not for the
+  // widest a stream allows (8192 frames of 255 channels), so they are 64-bit.
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
   for (int i = 0; i < count; ++i) {
     const std::int64_t scaled = samples[static_cast<std::ptrdiff_t>(i) * stride] >> 5;
     const auto square = static_cast<std::uint32_t>(scaled * scaled);
@@ -20,8 +21,8 @@ std::uint32_t MeanSquareWithStride(const Sample* samples, int count, int stride)
     low += square & 8191;
   }
   high += low >> 13;
-  const auto n = static_cast<std::uint32_t>(count);
-  return (high / n) * 8192 + static_cast<std::uint32_t>((std::uint64_t{high % n} * 8192) / n);
+  const auto n = static_cast<std::uint64_t>(count);
+  return static_cast<std::uint32_t>((high / n) * 8192 + ((high % n) * 8192) / n);
 }
 
 std::int8_t ClampDb(double db) {

@@ -54,6 +54,20 @@ TEST(LevelMeasuresTest, MeanSquareOfLargeBlocksDoesNotOverflow) {
   // 8192 stereo frames of full scale: the plain sum of squares would need 41 bits.
   const std::vector<Sample> loud(2 * 8192, -kPcmFullScale);
   EXPECT_EQ(MeanSquare(loud.data(), 2 * 8192), 16384u * 16384u);
+  // The widest block, 8192 frames of 255 channels, with a mean that leaves a
+  // large remainder: the remainder times 8192 needs more than 32 bits.
+  std::vector<Sample> wide(255 * 8192);
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    wide[i] = static_cast<Sample>((i * 7919) % 0x7fff0) - 0x3fff8;
+    const auto square = static_cast<std::uint64_t>(std::int64_t{wide[i] >> 5} * (wide[i] >> 5));
+    high += square >> 13;
+    low += square & 8191;
+  }
+  high += low >> 13;
+  const std::uint64_t exact = high * 8192 / wide.size();
+  EXPECT_EQ(MeanSquare(wide.data(), static_cast<int>(wide.size())), exact);
 }
 
 TEST(LevelMeasuresTest, LouderOfTakesTheFirstTwoChannels) {
