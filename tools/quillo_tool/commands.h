@@ -12,5 +12,8 @@ int DevicesCommand(Args& args);
 int MailCommand(Args& args);
 int PasswordCommand(Args& args);
 int EmailCommand(Args& args);
+int EncodeCommand(Args& args);
+int DecodeCommand(Args& args);
+int InfoCommand(Args& args);
 
 }  // namespace quillo::tool

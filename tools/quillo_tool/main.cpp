@@ -27,6 +27,9 @@ constexpr Command kCommands[] = {
      "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
     {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
     {"email", quillo::tool::EmailCommand, "email defaults"},
+    {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
+    {"decode", quillo::tool::DecodeCommand, "decode IN.wav OUT.wav"},
+    {"info", quillo::tool::InfoCommand, "info IN.wav"},
 };
 
 int PrintHelp(std::ostream& out) {
