@@ -6,6 +6,7 @@
 // carries a status and delivers silence (sources) or swallows writes (sinks).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -62,7 +63,9 @@ class AudioSource {
   std::int32_t peakBound_;  // internal scale
   std::uint8_t channels_;   // 1..255
   std::uint8_t status_;     // StreamStatus
-  std::uint16_t useCount_ = 0;  // handles holding this object
+  // Handles holding this object. Atomic: the recorder hands its sink to the capture
+  // thread, which wraps it in adapters while the owner still holds a handle.
+  std::atomic<std::uint16_t> useCount_{0};
 };
 
 class AudioSink {
@@ -99,7 +102,9 @@ class AudioSink {
   std::int32_t rate_;           // frames per second accepted
   std::uint8_t channels_;       // channels accepted
   std::uint8_t status_ = kStreamOk;  // bit 0 set = unusable
-  std::uint16_t useCount_ = 0;  // handles holding this object
+  // Handles holding this object. Atomic: the recorder hands its sink to the capture
+  // thread, which wraps it in adapters while the owner still holds a handle.
+  std::atomic<std::uint16_t> useCount_{0};
 };
 
 // A new placeholder for a default-constructed handle.
@@ -111,8 +116,8 @@ template <>
 AudioSink* NewPlaceholderStream<AudioSink>();
 
 // A handle holding one reference to a source or a sink. The object is
-// destroyed when its last handle goes. Not thread-safe: a chain is used by one
-// thread at a time.
+// destroyed when its last handle goes. A chain is used by one thread at a time;
+// only the count may be touched from two.
 template <class T>
 class StreamRef {
  public:

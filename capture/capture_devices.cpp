@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "capture/virtual_wave_in.h"
+#include "capture/wave_file_signal.h"
 #include "platform/alsa_wave_in.h"
 
 namespace quillo {
@@ -20,7 +21,7 @@ WaveInDevices& CaptureDevices(std::string* error) {
       return;
     }
     auto specs = ParseVirtualDevices(scripted, &problem);
-    devices = std::make_unique<VirtualWaveInDevices>(specs.value_or(std::vector<VirtualDeviceSpec>{}));
+    devices = std::make_unique<VirtualWaveInDevices>(specs.value_or(std::vector<VirtualDeviceSpec>{}), MakeCaptureSignal);
   });
   if (error) *error = problem;
   return *devices;

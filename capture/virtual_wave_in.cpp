@@ -63,8 +63,8 @@ class VirtualWaveInStream : public RingWaveInStream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  VirtualWaveInStream(std::unique_ptr<SignalGenerator> signal, const PcmFormat& format, Event& callback)
-      : RingWaveInStream(format, callback), signal_(std::move(signal)) {
+  VirtualWaveInStream(std::unique_ptr<SignalGenerator> signal, const PcmFormat& format, double pace, Event& callback)
+      : RingWaveInStream(format, callback), signal_(std::move(signal)), pace_(pace) {
     Launch();
   }
   ~VirtualWaveInStream() override { Shutdown(); }
@@ -73,15 +73,15 @@ class VirtualWaveInStream : public RingWaveInStream {
   bool BeginCapture() override {
     // Resume the timeline where it stopped.
     start_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(static_cast<double>(delivered_) / format().rate));
+                                std::chrono::duration<double>(static_cast<double>(delivered_) / (format().rate * pace_)));
     return true;
   }
   void EndCapture() override {}
   int ReadFrames(std::int16_t* frames, int maxFrames) override {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-    long long due = static_cast<long long>(elapsed * format().rate) - delivered_;
+    const long long due = static_cast<long long>(elapsed * format().rate * pace_) - delivered_;
     if (due < 1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(10000 / pace_)));
       return 0;
     }
     const int count = static_cast<int>(std::min<long long>(due, maxFrames));
@@ -92,6 +92,7 @@ class VirtualWaveInStream : public RingWaveInStream {
 
  private:
   std::unique_ptr<SignalGenerator> signal_;
+  double pace_;  // how many times faster than real time
   Clock::time_point start_;
   long long delivered_ = 0;
 };
@@ -189,7 +190,7 @@ WaveInError VirtualWaveInDevices::Open(int id, const PcmFormat& format, bool map
   }
   std::unique_ptr<SignalGenerator> signal = signals_(device.signal, format);
   if (!signal) return result(WaveInError::kFailed);
-  stream = std::make_unique<VirtualWaveInStream>(std::move(signal), format, callback);
+  stream = std::make_unique<VirtualWaveInStream>(std::move(signal), format, pace_, callback);
   return result(WaveInError::kNone);
 }
 

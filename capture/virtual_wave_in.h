@@ -50,6 +50,8 @@ class VirtualWaveInDevices : public WaveInDevices {
  public:
   VirtualWaveInDevices(std::vector<VirtualDeviceSpec> devices, SignalFactory signals = MakeBasicSignal);
 
+  // Delivers audio `pace` times faster than real time (tests); 1 by default.
+  void set_pace(double pace) { pace_ = pace; }
   // Gives device `id` a mixer (devices have none otherwise).
   void AttachMixer(int id, const MemoryMixer& mixer);
   // How many times Open was asked for, and with what (for tests of the format search).
@@ -71,6 +73,7 @@ class VirtualWaveInDevices : public WaveInDevices {
  private:
   std::vector<VirtualDeviceSpec> devices_;
   SignalFactory signals_;
+  double pace_ = 1.0;
   std::map<int, MemoryMixer> mixers_;
   mutable std::mutex mutex_;
   std::vector<OpenAttempt> attempts_;
