@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -14,6 +16,20 @@ namespace quillo {
 namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
+
+// SQLite's busy handler does not cover every case in which another process
+// holds the file (a journal-mode change, WAL recovery): such calls are retried
+// here until the same time limit.
+template <class Call>
+int RetryWhileBusy(Call call) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = call();
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return rc;
+    if (std::chrono::steady_clock::now() >= end) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -83,7 +99,14 @@ class Statement {
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  int Step() {
+    if (!stmt_) return SQLITE_ERROR;
+    return RetryWhileBusy([this] {
+      const int rc = sqlite3_step(stmt_);
+      if ((rc & 0xFF) == SQLITE_BUSY) sqlite3_reset(stmt_);
+      return rc;
+    });
+  }
   int Int(int column) { return sqlite3_column_int(stmt_, column); }
   std::string Text(int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -102,7 +125,8 @@ class Statement {
 class WriteTransaction {
  public:
   explicit WriteTransaction(sqlite3* db) : db_(db) {
-    begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    begun_ = RetryWhileBusy([this] { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }) ==
+             SQLITE_OK;
   }
   ~WriteTransaction() {
     if (begun_ && !committed_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -111,7 +135,7 @@ class WriteTransaction {
   WriteTransaction& operator=(const WriteTransaction&) = delete;
   bool begun() const { return begun_; }
   bool Commit() {
-    committed_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    committed_ = RetryWhileBusy([this] { return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }) == SQLITE_OK;
     return committed_;
   }
 
@@ -179,7 +203,9 @@ Registry::Registry(std::string file, sqlite3* db) : file_(std::move(file)), db_(
 
 Registry::~Registry() { sqlite3_close(db_); }
 
-bool Registry::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Registry::Exec(const char* sql) {
+  return RetryWhileBusy([&] { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }) == SQLITE_OK;
+}
 
 bool Registry::EnsureKeyLocked(Hive hive, const std::vector<std::string>& names) {
   for (std::size_t depth = 1; depth <= names.size(); ++depth) {

@@ -8,5 +8,13 @@ namespace quillo::tool {
 int PathsCommand(Args& args);
 int SettingCommand(Args& args);
 int LogCommand(Args& args);
+int DevicesCommand(Args& args);
+int RecordCommand(Args& args);
+int EncodeCommand(Args& args);
+int DecodeCommand(Args& args);
+int InfoCommand(Args& args);
+int MailCommand(Args& args);
+int PasswordCommand(Args& args);
+int EmailCommand(Args& args);
 
 }  // namespace quillo::tool

@@ -22,6 +22,15 @@ constexpr Command kCommands[] = {
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
      "       setting list [SECTION]"},
     {"log", quillo::tool::LogCommand, "log TEXT"},
+    {"devices", quillo::tool::DevicesCommand, "devices"},
+    {"record", quillo::tool::RecordCommand, "record OUT.wav [--seconds N]"},
+    {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
+    {"decode", quillo::tool::DecodeCommand, "decode IN.wav OUT.wav"},
+    {"info", quillo::tool::InfoCommand, "info IN.wav"},
+    {"mail", quillo::tool::MailCommand,
+     "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
+    {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
+    {"email", quillo::tool::EmailCommand, "email defaults"},
 };
 
 int PrintHelp(std::ostream& out) {

@@ -1,0 +1,85 @@
+// Long-term prediction: the lag and gain search of each 40-sample sub-frame
+// (clause 4.2.11), the long-term analysis filter (4.2.12) and the decoder's
+// long-term synthesis filter (4.3.2).
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/sections.h"
+
+namespace quillo::gsm {
+
+namespace {
+
+constexpr int kMinLag = 40;
+constexpr int kMaxLag = 120;
+
+std::int32_t CrossCorrelation(const Word* scaled, const Word* past) {
+  std::int32_t sum = 0;
+  for (int k = 0; k < kGsmSubframeSamples; ++k) sum += std::int32_t{scaled[k]} * past[k];
+  return sum;
+}
+
+}  // namespace
+
+void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
+  std::int32_t largest = 0;
+  for (int k = 0; k < kGsmSubframeSamples; ++k) largest = std::max(largest, std::abs(std::int32_t{d[k]}));
+  // Scale the residual down far enough that 40 products with the history stay
+  // within 31 bits.
+  int scale = 0;
+  while (((largest * 120) >> scale) >= 65536) ++scale;
+  Word scaled[kGsmSubframeSamples];
+  for (int k = 0; k < kGsmSubframeSamples; ++k) scaled[k] = static_cast<Word>(d[k] >> scale);
+
+  // The first lag with the largest correlation.
+  std::int32_t best = CrossCorrelation(scaled, history - kMinLag);
+  int bestLag = kMinLag;
+  for (int candidate = kMinLag + 1; candidate <= kMaxLag; ++candidate) {
+    const std::int32_t sum = CrossCorrelation(scaled, history - candidate);
+    if (sum > best) {
+      best = sum;
+      bestLag = candidate;
+    }
+  }
+  lag = static_cast<Word>(bestLag);
+
+  // Gain class from the correlation against the power of the lagged history.
+  const std::int32_t correlation = best >> (6 - scale);
+  std::int32_t power = 0;
+  for (int k = 0; k < kGsmSubframeSamples; ++k) {
+    const std::int32_t past = history[k - bestLag] >> 3;
+    power += past * past;
+  }
+  const auto fifth = static_cast<std::int32_t>((std::int64_t{power} * 0x66666667) >> 32) >> 1;
+  if (correlation <= fifth) {
+    gain = 0;
+  } else if (correlation <= power >> 1) {
+    gain = 1;
+  } else if (correlation <= power - fifth) {
+    gain = 2;
+  } else {
+    gain = 3;
+  }
+}
+
+void LongTermAnalysis(Word lag, Word gain, const Word* d, const Word* history, Word* e, Word* predicted) {
+  const Word factor = kLtpGains[gain];
+  for (int k = 0; k < kGsmSubframeSamples; ++k) {
+    predicted[k] = MultRound(factor, history[k - lag]);
+    e[k] = SubSat(d[k], predicted[k]);
+  }
+}
+
+void LongTermSynthesis(GsmDecoder& decoder, Word lag, Word gain, const Word* excitation, Word* history) {
+  // A lag outside 40..120 cannot come from a valid encoder: keep the last one.
+  if (lag < kMinLag || lag > kMaxLag) lag = decoder.previousLag;
+  decoder.previousLag = lag;
+  const Word factor = kLtpGains[gain & 3];
+  for (int k = 0; k < kGsmSubframeSamples; ++k) {
+    history[k] = AddSat(excitation[k], MultRound(factor, history[k - lag]));
+  }
+}
+
+}  // namespace quillo::gsm

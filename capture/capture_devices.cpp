@@ -1,0 +1,30 @@
+#include "capture/capture_devices.h"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "capture/virtual_wave_in.h"
+#include "capture/wave_file_signal.h"
+#include "platform/alsa_wave_in.h"
+
+namespace quillo {
+
+WaveInDevices& CaptureDevices(std::string* error) {
+  static std::once_flag once;
+  static std::unique_ptr<WaveInDevices> devices;
+  static std::string problem;
+  std::call_once(once, [] {
+    const char* scripted = std::getenv("QUILLO_CAPTURE_DEVICES");
+    if (!scripted) {
+      devices = std::make_unique<AlsaWaveInDevices>();
+      return;
+    }
+    auto specs = ParseVirtualDevices(scripted, &problem);
+    devices = std::make_unique<VirtualWaveInDevices>(specs.value_or(std::vector<VirtualDeviceSpec>{}), MakeCaptureSignal);
+  });
+  if (error) *error = problem;
+  return *devices;
+}
+
+}  // namespace quillo

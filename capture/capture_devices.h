@@ -1,0 +1,15 @@
+// The capture devices of this process: the scripted devices of
+// QUILLO_CAPTURE_DEVICES when it is set, else ALSA's.
+#pragma once
+
+#include <string>
+
+#include "platform/wave_in.h"
+
+namespace quillo {
+
+// Built on first use. When QUILLO_CAPTURE_DEVICES is malformed, `error` (if given)
+// says why and the process gets no devices at all.
+WaveInDevices& CaptureDevices(std::string* error = nullptr);
+
+}  // namespace quillo

@@ -1,0 +1,256 @@
+#include "mail/smtp_session.h"
+
+#include "mail/base64.h"
+#include "mail/mime_composer.h"
+#include "platform/event.h"
+#include "platform/net/mx_lookup.h"
+#include "platform/text.h"
+
+namespace quillo {
+
+namespace {
+
+constexpr const char* kSenderFormat = "Quillo@%s";
+constexpr std::size_t kProtocolTextLimit = 119;  // bytes of a name or address on a protocol line
+constexpr std::uint16_t kImplicitTlsPort = 465;
+
+// True when a line of the EHLO reply after the first names the extension.
+bool Offers(const std::vector<std::string>& lines, std::string_view extension) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].size() < 4) continue;
+    const std::string_view rest = std::string_view(lines[i]).substr(4);
+    if (EqualsIgnoreCase(rest.substr(0, rest.find(' ')), extension)) return true;
+  }
+  return false;
+}
+
+class Dialogue {
+ public:
+  Dialogue(const SmtpRequest& request, const Event* stop, const SmtpOptions& options, SendFailure* failure)
+      : request_(request), options_(options), failure_(failure), connection_(stop, options.limits) {}
+
+  int Send();
+
+ private:
+  int SendDirect();
+  // The dialogue on an open connection.
+  int Converse();
+  int Hello(bool extended);
+  int SecureIfWanted(bool& ehloDone);
+  int Authenticate();
+  int Deliver(const std::string& sender);
+
+  // One command line and its reply code; 0 when sending failed or nothing came back.
+  int Command(const std::string& line) {
+    if (SendText(connection_, line) != 0) return 0;
+    return ReadReply(connection_);
+  }
+  int Fail(const char* step, int code, std::string detail = {}) {
+    connection_.stream().Close();
+    const bool stopped = connection_.StopRequested();
+    if (failure_) *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+    return stopped ? 1 : 2;
+  }
+  std::string LastReply() const {
+    return connection_.replyLines().empty() ? std::string() : connection_.replyLines().back();
+  }
+
+  SmtpRequest request_;
+  const SmtpOptions& options_;
+  SendFailure* failure_;
+  MailConnection connection_;
+  bool viaServer_ = false;
+  std::string tlsHost_;  // the name the server's certificate must carry
+  std::uint16_t port_ = kSmtpPort;
+};
+
+int Dialogue::Send() {
+  if (!request_.server.empty()) {
+    std::string host;
+    port_ = ParseServer(request_.server, host);
+    const int result = ConnectWithTimeout(connection_, ResolveAddress(host, port_));
+    if (result == 1) return Fail("connect", 0);
+    if (result == 0) {
+      viaServer_ = true;
+      tlsHost_ = host;
+      return Converse();
+    }
+    if (!request_.sendDirect) return Fail("connect", 0, "cannot connect to " + request_.server);
+  }
+  return SendDirect();
+}
+
+int Dialogue::SendDirect() {
+  connection_.stream().Close();
+  const std::vector<std::string> addresses = SplitAddresses(request_.to);
+  if (addresses.size() > 1) {
+    // One run per address, each trying the server again first; the first that fails ends the send.
+    for (const std::string& address : addresses) {
+      SmtpRequest single = request_;
+      single.to = address;
+      const int result = SmtpSend(single, connection_.stop(), options_, failure_);
+      if (result != 0) return result;
+    }
+    return 0;
+  }
+  if (addresses.empty()) return Fail("recipient", 0, "no recipient address");
+  request_.to = addresses.front();
+  std::string domain;
+  if (!DomainOf(request_.to, domain)) return Fail("recipient", 0, "no domain in " + request_.to);
+  SystemMxResolver systemResolver;
+  const std::vector<std::string> hosts =
+      MailHostsFor(domain, options_.resolver ? *options_.resolver : systemResolver);
+  if (hosts.empty()) return Fail("MX lookup", 0, "no mail exchanger for " + domain);
+  for (const std::string& host : hosts) {
+    const int result = ConnectWithTimeout(connection_, ResolveAddress(host, options_.directPort));
+    if (result == 1) return Fail("connect", 0);
+    if (result == 0) {
+      tlsHost_ = host;
+      port_ = options_.directPort;
+      return Converse();
+    }
+  }
+  return Fail("connect", 0, "cannot connect to the mail exchangers of " + domain);
+}
+
+int Dialogue::Converse() {
+  const SmtpSecurity security = request_.security;
+  const bool implicitTls =
+      viaServer_ && (security == SmtpSecurity::kTls || (security == SmtpSecurity::kAuto && port_ == kImplicitTlsPort));
+  if (implicitTls) {
+    const int result =
+        connection_.stream().StartTls({request_.caFile}, tlsHost_, options_.limits.tlsHandshakeMs, connection_.stop());
+    if (result != 0) return Fail("TLS", 0, connection_.stream().lastError());
+  }
+  int code = ReadReply(connection_);
+  if (code != 220) return Fail("greeting", code, LastReply());
+
+  // EHLO tells whether the server offers STARTTLS; HELO is kept for servers that refuse EHLO.
+  const bool wantsExtensions = !request_.user.empty() || (security != SmtpSecurity::kNone && !connection_.stream().secure());
+  bool ehloDone = wantsExtensions;
+  code = Hello(wantsExtensions);
+  if (code != 250 && wantsExtensions && code != 0 && !connection_.StopRequested()) {
+    ehloDone = false;
+    code = Hello(false);
+  }
+  if (code != 250) return Fail(ehloDone ? "EHLO" : "HELO", code, LastReply());
+
+  code = SecureIfWanted(ehloDone);
+  if (code != 0) return code;
+  if (viaServer_ && !request_.user.empty() && (connection_.stream().secure() || security == SmtpSecurity::kNone)) {
+    code = Authenticate();
+    if (code != 0) return code;
+  }
+
+  std::string sender = request_.replyTo;
+  if (sender.empty()) {
+    std::string host;
+    ParseServer(request_.server, host);
+    if (host.empty() && !DomainOf(request_.to, host)) return Fail("MAIL FROM", 0, "no sender domain");
+    sender = CutToUnits(Format(kSenderFormat, host.c_str()), kTextLimit);
+  }
+  return Deliver(sender);
+}
+
+int Dialogue::Hello(bool extended) {
+  const std::string name = CutToBytes(options_.localName.empty() ? LocalHostName() : options_.localName,
+                                      kProtocolTextLimit);
+  return Command((extended ? "EHLO " : "HELO ") + name + "\r\n");
+}
+
+int Dialogue::SecureIfWanted(bool& ehloDone) {
+  const SmtpSecurity security = request_.security;
+  if (security == SmtpSecurity::kNone || connection_.stream().secure()) return 0;
+  const bool required = security == SmtpSecurity::kStartTls || security == SmtpSecurity::kTls;
+  if (!ehloDone || !Offers(connection_.replyLines(), "STARTTLS")) {
+    return required ? Fail("STARTTLS", 0, "the server does not offer STARTTLS") : 0;
+  }
+  const int code = Command("STARTTLS\r\n");
+  if (code != 220) return required ? Fail("STARTTLS", code, LastReply()) : 0;
+  const int result =
+      connection_.stream().StartTls({request_.caFile}, tlsHost_, options_.limits.tlsHandshakeMs, connection_.stop());
+  if (result != 0) return Fail("TLS", 0, connection_.stream().lastError());
+  // What the server said before TLS no longer counts (RFC 3207): greet again.
+  const int again = Hello(true);
+  if (again != 250) return Fail("EHLO", again, LastReply());
+  return 0;
+}
+
+int Dialogue::Authenticate() {
+  int code = Command("AUTH LOGIN\r\n");
+  if (code != 334) return 0;  // no AUTH LOGIN here: go on without it
+  const std::string user = CutToBytes(request_.user, kProtocolTextLimit);
+  code = SendBase64(connection_, user) == 0 ? ReadReply(connection_) : 0;
+  if (code != 334) return code == 0 ? Fail("AUTH LOGIN", 0, "no answer to the user name") : 0;
+  const std::string password = CutToBytes(request_.password, kProtocolTextLimit);
+  code = SendBase64(connection_, password) == 0 ? ReadReply(connection_) : 0;
+  if (code != 235) return Fail("AUTH LOGIN", code, LastReply());
+  return 0;
+}
+
+int Dialogue::Deliver(const std::string& sender) {
+  int code = Command("MAIL FROM:<" + CutToBytes(sender, kProtocolTextLimit) + ">\r\n");
+  if (code != 250) return Fail("MAIL FROM", code, LastReply());
+
+  bool accepted = false;
+  int refusal = 0;
+  std::string refusalText;
+  for (const std::string& address : SplitAddresses(request_.to)) {
+    code = Command("RCPT TO:<" + CutToBytes(CutToUnits(address, kTextLimit), kProtocolTextLimit) + ">\r\n");
+    if (code == 250 || code == 251) {
+      accepted = true;
+    } else {
+      if (connection_.StopRequested()) return Fail("RCPT TO", code);
+      refusal = code;
+      refusalText = LastReply();
+    }
+  }
+  if (!accepted) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
+
+  code = Command("DATA\r\n");
+  if (code != 354) return Fail("DATA", code, LastReply());
+
+  MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo};
+  ComposeOptions compose;
+  compose.now = options_.now;
+  const int written = SendMessage(connection_, message, sender, compose);
+  if (connection_.StopRequested()) return Fail("message", 0);
+  // Without the end-of-data line the server drops what it got so far.
+  if (written != 0) return Fail("message", 0, "the message could not be written (an attachment unreadable?)");
+
+  code = Command("\r\n.\r\n");
+  if (code != 250) return Fail("end of data", code, LastReply());
+  Command("QUIT\r\n");
+  connection_.stream().Close();
+  return 0;
+}
+
+}  // namespace
+
+SmtpSecurity ParseSmtpSecurity(std::string_view text) {
+  const std::string value = ToLowerAscii(Trim(text));
+  if (value == "starttls") return SmtpSecurity::kStartTls;
+  if (value == "tls") return SmtpSecurity::kTls;
+  if (value == "none") return SmtpSecurity::kNone;
+  return SmtpSecurity::kAuto;
+}
+
+std::vector<std::string> SplitAddresses(std::string_view list) {
+  std::vector<std::string> addresses;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    std::string address(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    const std::size_t first = address.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    addresses.push_back(address.substr(first, address.find_last_not_of(" \t") - first + 1));
+  }
+  return addresses;
+}
+
+int SmtpSend(const SmtpRequest& request, const Event* stop, const SmtpOptions& options, SendFailure* failure) {
+  Dialogue dialogue(request, stop, options, failure);
+  return dialogue.Send();
+}
+
+}  // namespace quillo

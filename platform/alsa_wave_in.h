@@ -1,0 +1,37 @@
+// Capture devices of ALSA. Devices are the capture PCMs ALSA lists (hardware
+// devices and PCMs defined in the configuration); the default device is ALSA's
+// "default" PCM, which may convert formats. A named device is opened without
+// any conversion, so a format its hardware does not take is refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/wave_in.h"
+
+namespace quillo {
+
+class AlsaWaveInDevices : public WaveInDevices {
+ public:
+  AlsaWaveInDevices();
+
+  int Count() override;
+  bool Caps(int id, WaveInCaps& caps) override;
+  int PreferredDevice() override;
+  WaveInError Open(int id, const PcmFormat& format, bool mapped, Event& callback,
+                   std::unique_ptr<WaveInStream>& stream) override;
+  std::unique_ptr<Mixer> OpenMixer(int id) override;
+
+  // The ALSA PCM name behind device `id` ("default" for the mapper).
+  std::string PcmName(int id) const;
+
+ private:
+  struct Device {
+    std::string pcm;  // ALSA's name, e.g. "hw:CARD=PCH,DEV=0"
+    std::string name; // shown to the user
+    int card = -1;    // the sound card, for its mixer; -1 when none
+  };
+  std::vector<Device> devices_;
+};
+
+}  // namespace quillo

@@ -1,0 +1,73 @@
+#include "capture/device_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/virtual_wave_in.h"
+#include "platform/settings.h"
+#include "tests/support/temp_home.h"
+
+namespace quillo {
+namespace {
+
+class DeviceSelectionTest : public ::testing::Test {
+ protected:
+  test::TempHome home_;
+  VirtualWaveInDevices devices_{{{"USB Mic", "silence", {}, 0, 0},
+                                 {"SigmaTel Audio", "tone:440", {}, 1, 101},
+                                 {"A name much longer than thirty-one characters", "silence", {}, 0, 0}}};
+};
+
+TEST_F(DeviceSelectionTest, NamesMapToIndexesExactly) {
+  EXPECT_EQ(DeviceNameToIndex(devices_, "SigmaTel Audio", 4), (DeviceSelection{2, 4}));
+  EXPECT_EQ(DeviceNameToIndex(devices_, "sigmatel audio", 0).device, 0);  // case matters
+  EXPECT_EQ(DeviceNameToIndex(devices_, "Gone Mic", 0).device, 0);
+  EXPECT_EQ(DeviceNameToIndex(devices_, "[Default Sound In]", 0).device, 0);
+  EXPECT_EQ(DeviceNameToIndex(devices_, "", 0).device, 0);
+  // Names are cut to 31 characters when the device is asked; the stored name is the cut one.
+  EXPECT_EQ(DeviceIndexToName(devices_, 3), "A name much longer than thirty-");
+  EXPECT_EQ(DeviceNameToIndex(devices_, DeviceIndexToName(devices_, 3), 0).device, 3);
+  EXPECT_EQ(DeviceIndexToName(devices_, 0), "[Default Sound In]");
+  EXPECT_EQ(DeviceIndexToName(devices_, 9), "");
+}
+
+TEST_F(DeviceSelectionTest, StoredSelectionRoundTripsAndDefaults) {
+  EXPECT_EQ(ReadStoredSelection(devices_), (DeviceSelection{0, 0}));  // nothing stored
+  StoreSelection(devices_, {2, 3});
+  EXPECT_EQ(GetSetting("Settings", "SoundInDeviceDevice"), "SigmaTel Audio");
+  EXPECT_EQ(GetSetting("Settings", "SoundInDeviceChannel"), "3");
+  EXPECT_EQ(ReadStoredSelection(devices_), (DeviceSelection{2, 3}));
+  StoreSelection(devices_, {0, 0});
+  EXPECT_EQ(GetSetting("Settings", "SoundInDeviceDevice"), "[Default Sound In]");
+  SetSetting("Settings", "SoundInDeviceChannel", "");
+  EXPECT_EQ(ReadStoredSelection(devices_).channel, 0);
+}
+
+TEST_F(DeviceSelectionTest, ListsShowDefaultFirstAndPadChannelsToTen) {
+  EXPECT_EQ(DeviceListEntries(devices_),
+            (std::vector<std::string>{"[Default Sound In]", "USB Mic", "SigmaTel Audio", "A name much longer than thirty-"}));
+
+  MemoryMixer three;
+  for (const char* name : {"Microphone", "Line In", "CD"}) three.AddSource(name, static_cast<std::uint32_t>(name[0]));
+  devices_.AttachMixer(1, three);
+  EXPECT_EQ(ChannelListEntries(devices_, 2), (std::vector<std::string>{"Windows Record Mixer", "Microphone", "Line In",
+                                                                      "CD", "", "", "", "", "", ""}));
+  // No mixer: the record mixer entry and nine fillers.
+  EXPECT_EQ(ChannelListEntries(devices_, 1), (std::vector<std::string>{"Windows Record Mixer", "", "", "", "", "", "", "", "", ""}));
+
+  MemoryMixer twelve;
+  for (int i = 0; i < 12; ++i) twelve.AddSource("S" + std::to_string(i), static_cast<std::uint32_t>(i));
+  devices_.AttachMixer(0, twelve);
+  const auto entries = ChannelListEntries(devices_, 0);  // the default device's preferred device is 0
+  ASSERT_EQ(entries.size(), 13u);
+  EXPECT_EQ(entries[12], "S11");
+}
+
+TEST_F(DeviceSelectionTest, DefaultWithoutPreferredDeviceResolvesToDeviceZero) {
+  VirtualWaveInDevices none{{}};
+  EXPECT_EQ(none.PreferredDevice(), -1);
+  EXPECT_EQ(ResolveMixerDevice(none, 0), 0);
+  EXPECT_EQ(ResolveMixerDevice(devices_, 3), 2);
+}
+
+}  // namespace
+}  // namespace quillo

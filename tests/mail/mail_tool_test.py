@@ -1,0 +1,318 @@
+"""quillo-tool mail, password and email against a real SMTP server (aiosmtpd) on
+loopback, with STARTTLS, implicit TLS and AUTH LOGIN, and against a stand-in
+sendmail. Messages are checked with Python's email package."""
+
+import email
+import email.policy
+import hashlib
+import os
+import signal
+import socket
+import sqlite3
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import quillo_script  # noqa: E402
+
+from aiosmtpd.controller import Controller  # noqa: E402
+from aiosmtpd.smtp import AuthResult  # noqa: E402
+
+CERTS = None
+
+
+def setUpModule():
+    """A throw-away CA and a certificate it signed for localhost."""
+    global CERTS
+    CERTS = tempfile.mkdtemp(prefix="quillo-ca-")
+    run = lambda *args: subprocess.run(args, cwd=CERTS, check=True, capture_output=True)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run("openssl", "req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        "-subj", "/CN=Quillo Test CA")
+    run("openssl", "req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(CERTS, "ext"), "w") as ext:
+        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    run("openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        "-out", "server.pem", "-days", "2", "-extfile", "ext")
+
+
+def tearDownModule():
+    import shutil
+    shutil.rmtree(CERTS, True)
+
+
+def server_context():
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(CERTS, "server.pem"), os.path.join(CERTS, "server.key"))
+    return context
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Recorder:
+    """The server's handler and authenticator: keeps every message and every AUTH attempt."""
+
+    def __init__(self):
+        self.messages = []
+        self.auth = []  # (mechanism, login, password, over TLS)
+
+    async def handle_DATA(self, server, session, envelope):
+        self.messages.append((envelope.mail_from, list(envelope.rcpt_tos), envelope.content))
+        return "250 OK"
+
+    def authenticate(self, server, session, envelope, mechanism, auth_data):
+        over_tls = server.transport.get_extra_info("ssl_object") is not None
+        self.auth.append((mechanism, auth_data.login, auth_data.password, over_tls))
+        # handled=False: aiosmtpd itself answers a refusal with 535.
+        return AuthResult(success=(auth_data.login, auth_data.password) == (b"alice", b"s3cret"), handled=False)
+
+
+class SmtpServer:
+    """aiosmtpd on loopback: "starttls" (STARTTLS required before AUTH), "tls" (implicit TLS) or "plain"."""
+
+    def __init__(self, mode):
+        self.recorder = Recorder()
+        self.port = free_port()
+        kwargs = dict(hostname="127.0.0.1", port=self.port, authenticator=self.recorder.authenticate)
+        if mode == "starttls":
+            kwargs.update(tls_context=server_context(), require_starttls=True, auth_require_tls=True)
+        elif mode == "tls":
+            # aiosmtpd does not count implicit TLS for its own AUTH rule; the recorder checks TLS instead.
+            kwargs.update(ssl_context=server_context(), auth_require_tls=False)
+        else:
+            kwargs.update(auth_require_tls=False)
+        self.controller = Controller(self.recorder, **kwargs)
+
+    def __enter__(self):
+        self.controller.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.controller.stop()
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    i = j = 0
+    out = bytearray()
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+AUDIO = bytes(range(256)) * 40 + b"tail"
+BODY = "Hello Bob,\n.starts with a dot\n.\nend\n"
+SUBJECT = "Caf\u00e9 message"
+
+
+class MailToolTest(quillo_script.HomeTestCase):
+    def setUp(self):
+        super().setUp()
+        self.work = tempfile.mkdtemp(prefix="quillo-mail-")
+        self.addCleanup(__import__("shutil").rmtree, self.work, True)
+        self.wav = os.path.join(self.work, "x.wav")
+        with open(self.wav, "wb") as f:
+            f.write(AUDIO)
+        self.body = os.path.join(self.work, "body.txt")
+        with open(self.body, "w") as f:
+            f.write(BODY)
+        # No msmtp configuration or sendmail of this machine may take part.
+        self.env["HOME"] = self.work
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        self.env["PATH"] = "/usr/bin:/bin"
+
+    def set(self, name, value):
+        self.tool_ok("setting", "set", "Email", name, value)
+
+    def smtp_settings(self, port, security=None, ca=True):
+        self.set("UseMAPI", "0")
+        self.set("MailSMTPHost", f"localhost:{port}")
+        self.set("SMTPAuthOn", "1")
+        self.set("SMTPUserName", "alice")
+        self.set("ReplyToEmail", "me@example.net")
+        self.set("SendDirect", "0")
+        if ca:
+            self.set("SMTPCAFile", os.path.join(CERTS, "ca.pem"))
+        if security:
+            self.set("SMTPSecurity", security)
+        self.tool_ok("password", "set", input="s3cret\n")
+
+    def send(self, *extra):
+        return self.tool("mail", "--to", "a@example.org", "--subject", SUBJECT, "--body-file", self.body,
+                         "--attach", self.wav, *extra)
+
+    def check_message(self, raw):
+        message = email.message_from_bytes(raw, policy=email.policy.default)
+        self.assertEqual(message["From"], "me@example.net")
+        self.assertEqual(message["To"], "a@example.org")
+        self.assertEqual(str(message["Subject"]), SUBJECT)
+        self.assertIsNotNone(message["Date"].datetime)
+        self.assertRegex(message["Message-ID"], r"^<[0-9a-f]+@example\.net>$")
+        self.assertTrue(message.is_multipart())
+        text, attachment = message.get_payload()
+        self.assertEqual(text.get_content_type(), "text/plain")
+        self.assertEqual(text.get_content().replace("\r\n", "\n"), BODY)
+        self.assertEqual(attachment.get_content_type(), "audio/wav")
+        self.assertEqual(attachment.get_filename(), "x.wav")
+        self.assertEqual(attachment.get_payload(decode=True), AUDIO)
+        lines = attachment.get_payload().splitlines()
+        self.assertEqual({len(line) for line in lines[:-1]}, {76})
+
+    def test_starttls_then_auth_login_then_the_message(self):
+        with SmtpServer("starttls") as server:
+            self.smtp_settings(server.port)
+            result = self.send()
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.recorder.auth, [("LOGIN", b"alice", b"s3cret", True)])
+        self.assertEqual(len(server.recorder.messages), 1)
+        sender, recipients, raw = server.recorder.messages[0]
+        self.assertEqual((sender, recipients), ("me@example.net", ["a@example.org"]))
+        self.check_message(raw)
+
+    def test_implicit_tls(self):
+        with SmtpServer("tls") as server:
+            self.smtp_settings(server.port, security="tls")
+            result = self.send()
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.recorder.auth, [("LOGIN", b"alice", b"s3cret", True)])
+        self.check_message(server.recorder.messages[0][2])
+
+    def test_wrong_password_and_untrusted_certificate_fail(self):
+        with SmtpServer("starttls") as server:
+            self.smtp_settings(server.port)
+            self.tool_ok("password", "set", input="wrong\n")
+            result = self.send()
+            self.assertEqual(result.returncode, 2)
+            self.assertRegex(result.stderr, r"^quillo-tool: sending failed at AUTH LOGIN \(server reply 535\)")
+            self.tool_ok("password", "set", input="s3cret\n")
+            self.tool_ok("setting", "set", "Email", "SMTPCAFile", "")
+            result = self.send()
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("sending failed at TLS", result.stderr)
+            self.assertIn("certificate", result.stderr)
+        self.assertEqual(server.recorder.messages, [])
+
+    def test_password_never_goes_out_in_the_clear(self):
+        # The server offers AUTH but no STARTTLS: "auto" goes on without authenticating.
+        with SmtpServer("plain") as server:
+            self.smtp_settings(server.port, ca=False)
+            result = self.send()
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.recorder.auth, [])
+        self.assertEqual(len(server.recorder.messages), 1)
+
+    def test_without_use_mapi_sendmail_takes_the_message(self):
+        fake_bin = os.path.join(self.work, "bin")
+        os.mkdir(fake_bin)
+        record = os.path.join(self.work, "sendmail.")
+        with open(os.path.join(fake_bin, "sendmail"), "w") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > {record}args\ncat > {record}input\n")
+        os.chmod(os.path.join(fake_bin, "sendmail"), 0o755)
+        self.env["PATH"] = fake_bin + ":/usr/bin:/bin"
+        self.set("ReplyToEmail", "me@example.net")
+        result = self.send()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(record + "args") as args:
+            self.assertEqual(args.read(), "-t\n-i\n")
+        with open(record + "input", "rb") as raw:
+            data = raw.read()
+        self.assertNotIn(b"\r", data)
+        self.check_message(data)
+
+    def test_without_any_sendmail_the_message_lands_in_the_outbox(self):
+        if any(os.access(p, os.X_OK) for p in ("/usr/bin/sendmail", "/bin/sendmail", "/usr/sbin/sendmail",
+                                              "/usr/lib/sendmail")):
+            self.skipTest("this machine has a sendmail of its own")
+        self.set("ReplyToEmail", "me@example.net")
+        result = self.send()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        outbox = os.path.join(self.data_folder(), "Outbox")
+        names = os.listdir(outbox)
+        self.assertEqual(len(names), 1)
+        self.assertTrue(names[0].endswith(".eml"))
+        with open(os.path.join(outbox, names[0]), "rb") as raw:
+            self.check_message(raw.read())
+
+    def test_cancel_while_the_server_is_silent(self):
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(1)
+        self.addCleanup(silent.close)
+        self.set("UseMAPI", "0")
+        self.set("MailSMTPHost", f"127.0.0.1:{silent.getsockname()[1]}")
+        tool = subprocess.Popen([quillo_script.tool_path(), "mail", "--to", "a@example.org"], env=self.env,
+                                stderr=subprocess.PIPE, text=True)
+        connection, _ = silent.accept()
+        self.addCleanup(connection.close)
+        time.sleep(0.3)
+        stopped = time.monotonic()
+        tool.send_signal(signal.SIGTERM)
+        _, stderr = tool.communicate(timeout=10)
+        self.assertEqual(tool.returncode, 1, stderr)
+        self.assertLess(time.monotonic() - stopped, 1.0)
+        self.assertIn("cancelled", stderr)
+
+    def test_header_injection_sends_nothing(self):
+        with SmtpServer("plain") as server:
+            self.smtp_settings(server.port, ca=False)
+            result = self.tool("mail", "--to", "a@example.org\r\nRCPT TO:<eve@evil.example>", "--subject", "x")
+            self.assertEqual(result.returncode, 2)
+            result = self.tool("mail", "--to", "a@example.org", "--subject", "hi\nBcc: eve@evil.example")
+            self.assertEqual(result.returncode, 2)
+        self.assertEqual(server.recorder.messages, [])
+
+    def test_usage_errors(self):
+        for args in (["mail"], ["mail", "--to"], ["mail", "--to", "a@b.cd", "extra"], ["mail", "--bogus", "x"],
+                     ["password"], ["password", "show"], ["email"], ["email", "frob"]):
+            self.assertEqual(self.tool(*args).returncode, 2, args)
+        result = self.tool("mail", "--to", "a@b.cd", "--body-file", os.path.join(self.work, "missing.txt"))
+        self.assertEqual(result.returncode, 2)
+
+
+class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
+    def test_password_is_stored_protected(self):
+        result = self.tool_ok("password", "set", input="p\u00e4ssw\u00f6rd\n")
+        self.assertNotIn("ssw", result.stdout + result.stderr)
+        key = hashlib.md5(b"wqpzrtbmsl").digest()[:5] + bytes(11)
+        db = sqlite3.connect(os.path.join(self.home, "config", "registry.db"))
+        rows = db.execute("SELECT hive, type, data FROM vals WHERE fold = '_smtppassword'").fetchall()
+        plain = db.execute("SELECT count(*) FROM vals WHERE fold = 'smtppassword'").fetchone()[0]
+        db.close()
+        self.assertEqual(sorted(row[0] for row in rows), [0, 1])
+        for _, kind, data in rows:
+            self.assertEqual(kind, 3)
+            self.assertEqual(rc4(key, bytes(data)), "p\u00e4ssw\u00f6rd".encode())
+        self.assertEqual(plain, 0)
+        listing = self.tool_ok("setting", "list", "Email").stdout
+        self.assertIn("_SMTPPassword = <binary, 10 bytes>", listing)
+
+    def test_email_defaults_from_msmtp_once(self):
+        home = tempfile.mkdtemp(prefix="quillo-msmtp-")
+        self.addCleanup(__import__("shutil").rmtree, home, True)
+        with open(os.path.join(home, ".msmtprc"), "w") as config:
+            config.write("defaults\nport 587\naccount default\nhost smtp.home.example\nfrom me@home.example\n")
+        self.env["HOME"] = home
+        self.env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        result = self.tool_ok("email", "defaults")
+        self.assertEqual(result.stdout, "MailSMTPHost: smtp.home.example:587\nReplyToEmail: me@home.example\n")
+        self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
+        self.assertIn("MailSMTPHost: mine.example.org", self.tool_ok("email", "defaults").stdout)
+
+
+if __name__ == "__main__":
+    quillo_script.main()

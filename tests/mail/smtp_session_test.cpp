@@ -1,0 +1,353 @@
+#include "mail/smtp_session.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "mail/base64.h"
+#include "platform/event.h"
+#include "platform/net/mx_lookup.h"
+#include "tests/mail/scripted_server.h"
+#include "tests/support/temp_home.h"
+
+namespace quillo {
+namespace {
+
+using test::HangUp;
+using test::Hear;
+using test::HearData;
+using test::Pause;
+using test::ReadSlowly;
+using test::Say;
+using test::ScriptedServer;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* kName = "client.test";
+
+// Answers MX questions from a table; unknown domains have no MX records.
+class TableResolver : public MxResolver {
+ public:
+  explicit TableResolver(std::map<std::string, MxAnswer> table) : table_(std::move(table)) {}
+  MxAnswer Lookup(const std::string& domain) override {
+    asked.push_back(domain);
+    const auto found = table_.find(domain);
+    return found == table_.end() ? MxAnswer{MxStatus::kNoRecords, {}} : found->second;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::map<std::string, MxAnswer> table_;
+};
+
+MxAnswer Exchangers(std::vector<MxRecord> records) { return {MxStatus::kFound, std::move(records)}; }
+
+class SmtpSessionTest : public testing::Test {
+ protected:
+  SmtpSessionTest() {
+    options_.localName = kName;
+    options_.limits.connectMs = 2000;
+    options_.limits.replyMs = 2000;
+    options_.resolver = &resolver_;
+  }
+
+  SmtpRequest Request(const ScriptedServer& server) {
+    SmtpRequest request;
+    request.to = "bob@example.org";
+    request.subject = "Quillo Voice Message";
+    request.body = "Hello";
+    request.server = server.address();
+    request.security = SmtpSecurity::kNone;
+    return request;
+  }
+
+  int Send(const SmtpRequest& request, const Event* stop = nullptr) {
+    return SmtpSend(request, stop, options_, &failure_);
+  }
+
+  TableResolver resolver_{{}};
+  SmtpOptions options_;
+  SendFailure failure_;
+};
+
+const std::string kEnd = "QUIT";
+
+TEST_F(SmtpSessionTest, AuthLoginThenTheEnvelope) {
+  ScriptedServer server({Say("220 mail.example.org ESMTP"), Hear(), Say("250-mail.example.org\n250 AUTH LOGIN"),
+                         Hear(), Say("334 VXNlcm5hbWU6"), Hear(), Say("334 UGFzc3dvcmQ6"), Hear(),
+                         Say("235 ok"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+                         HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.user = "alice";
+  request.password = "s3cret";
+  request.replyTo = "alice@example.net";
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(server.Heard(),
+              ElementsAre("EHLO client.test", "AUTH LOGIN", Base64Encode("alice"), Base64Encode("s3cret"),
+                          "MAIL FROM:<alice@example.net>", "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+  ASSERT_EQ(server.Data().size(), 1u);
+  EXPECT_THAT(server.Data()[0], testing::HasSubstr("\r\nFrom: alice@example.net\r\nTo: bob@example.org\r\n"));
+}
+
+TEST_F(SmtpSessionTest, RefusedAuthLoginGoesOnWithoutIt) {
+  for (const char* refusal : {"502 not here", "504 unknown mechanism"}) {
+    ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say(refusal), Hear(), Say("250 ok"),
+                           Hear(), Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(),
+                           Say("221 bye")});
+    SmtpRequest request = Request(server);
+    request.user = "alice";
+    EXPECT_EQ(Send(request), 0) << refusal;
+    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "AUTH LOGIN", "MAIL FROM:<Quillo@127.0.0.1>",
+                                            "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+  }
+}
+
+TEST_F(SmtpSessionTest, RejectedPasswordFailsAndAnEmptyOneIsAnEmptyLine) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("334 VXNlcm5hbWU6"), Hear(),
+                         Say("334 UGFzc3dvcmQ6"), Hear(), Say("535 5.7.8 bad credentials")});
+  SmtpRequest request = Request(server);
+  request.user = "alice";
+  EXPECT_EQ(Send(request), 2);
+  EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "AUTH LOGIN", Base64Encode("alice"), ""));
+  EXPECT_EQ(failure_.step, "AUTH LOGIN");
+  EXPECT_EQ(failure_.replyCode, 535);
+}
+
+TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSent) {
+  // "auto": the server offers no STARTTLS, so the dialogue goes on unauthenticated.
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250-hi\n250 AUTH LOGIN"), Hear(), Say("250 ok"), Hear(),
+                         Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.security = SmtpSecurity::kAuto;
+  request.user = "alice";
+  request.password = "s3cret";
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+}
+
+TEST_F(SmtpSessionTest, RequiredTlsThatTheServerCannotDoFails) {
+  {
+    ScriptedServer server({Say("220 hi"), Hear(), Say("250-hi\n250 AUTH LOGIN")});
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kStartTls;
+    request.user = "alice";
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test"));
+    EXPECT_EQ(failure_.step, "STARTTLS");
+  }
+  {
+    // Implicit TLS: the handshake meets a plain greeting.
+    ScriptedServer server({Say("220 hi"), Pause(500)});
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kTls;
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_EQ(failure_.step, "TLS");
+    EXPECT_THAT(server.Heard(), IsEmpty());
+  }
+}
+
+TEST_F(SmtpSessionTest, GreetsWithHeloWithoutUserAndFallsBackToHeloWhenEhloIsRefused) {
+  {
+    ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                           Say("354 go"), HearData(), Say("250 ok"), Hear(), Say("221 bye")});
+    EXPECT_EQ(Send(Request(server)), 0);
+    EXPECT_EQ(server.Heard().front(), "HELO client.test");
+  }
+  {
+    ScriptedServer server({Say("220 hi"), Hear(), Say("500 what?"), Hear(), Say("250 hi"), Hear(), Say("250 ok"),
+                           Hear(), Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(),
+                           Say("221 bye")});
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kAuto;
+    EXPECT_EQ(Send(request), 0);
+    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "HELO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
+                                            "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+  }
+}
+
+TEST_F(SmtpSessionTest, OneAcceptedRecipientIsEnough) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("550 no such user"),
+                         Hear(), Say("251 forwarded"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(),
+                         Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.to = "gone@example.org, carol@example.com,";
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(server.Heard(), ElementsAre("HELO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<gone@example.org>", "RCPT TO:<carol@example.com>", "DATA",
+                                          "<message>", kEnd));
+}
+
+TEST_F(SmtpSessionTest, RepliesThatFailTheSend) {
+  struct Case {
+    const char* name;
+    test::Script script;
+    const char* step;
+    int code;
+  };
+  const Case cases[] = {
+      {"greeting refused", {Say("554 go away")}, "greeting", 554},
+      {"HELO refused", {Say("220 hi"), Hear(), Say("421 busy")}, "HELO", 421},
+      {"sender refused", {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("553 no")}, "MAIL FROM", 553},
+      {"every recipient refused",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("550 no")},
+       "RCPT TO",
+       550},
+      {"DATA refused",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("451 later")},
+       "DATA",
+       451},
+      {"message refused",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+        HearData(), Say("552 too big")},
+       "end of data",
+       552},
+      {"dropped after the message",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+        HearData(), HangUp()},
+       "end of data",
+       0},
+      {"silent server", {Say("220 hi"), Hear(), Pause(1500)}, "HELO", 0},
+  };
+  options_.limits.replyMs = 300;
+  for (const Case& c : cases) {
+    ScriptedServer server(c.script);
+    EXPECT_EQ(Send(Request(server)), 2) << c.name;
+    EXPECT_EQ(failure_.step, c.step) << c.name;
+    EXPECT_EQ(failure_.replyCode, c.code) << c.name;
+  }
+}
+
+TEST_F(SmtpSessionTest, StopDuringTheMessageGivesOneAtOnce) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("354 go"), ReadSlowly(5000)});
+  test::TempFolder folder;
+  const std::string attachment = folder.File("big.wav");
+  test::WriteFileBytes(attachment, std::string(16 << 20, 'x'));
+  SmtpRequest request = Request(server);
+  request.attachments = {attachment};
+  Event stop;
+  std::chrono::steady_clock::time_point setAt;
+  std::thread later([&stop, &setAt] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    setAt = std::chrono::steady_clock::now();
+    stop.Set();
+  });
+  EXPECT_EQ(Send(request, &stop), 1);
+  const auto returnedAt = std::chrono::steady_clock::now();
+  later.join();
+  EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_.detail, "stopped");
+}
+
+TEST_F(SmtpSessionTest, StopWhileWaitingForAReplyGivesOne) {
+  ScriptedServer server({Say("220 hi"), Hear(), Pause(3000)});
+  options_.limits.replyMs = 10000;
+  Event stop;
+  std::chrono::steady_clock::time_point setAt;
+  std::thread later([&stop, &setAt] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    setAt = std::chrono::steady_clock::now();
+    stop.Set();
+  });
+  EXPECT_EQ(Send(Request(server), &stop), 1);
+  const auto returnedAt = std::chrono::steady_clock::now();
+  later.join();
+  EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_.step, "HELO");
+  EXPECT_EQ(failure_.detail, "stopped");
+}
+
+// A dialogue that accepts one message, for direct sending.
+test::Script AcceptOne() {
+  return {Say("220 mx"), Hear(), Say("250 mx"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+          HearData(), Say("250 ok"), Hear(), Say("221 bye")};
+}
+
+TEST_F(SmtpSessionTest, WithoutAServerEachRecipientGoesToItsExchanger) {
+  ScriptedServer exchanger({AcceptOne(), AcceptOne()});
+  options_.directPort = exchanger.port();
+  resolver_ = TableResolver({{"example.org", Exchangers({{20, "mx2.invalid"}, {10, "127.0.0.1"}})}});
+  SmtpRequest request = Request(exchanger);
+  request.server.clear();
+  request.user = "alice";  // no AUTH on a direct connection, but still EHLO
+  request.to = "bob@example.org,carol@example.org";
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_EQ(exchanger.connections(), 2);
+  EXPECT_THAT(exchanger.Heard(),
+              ElementsAre("EHLO client.test", "MAIL FROM:<Quillo@example.org>", "RCPT TO:<bob@example.org>", "DATA",
+                          "<message>", kEnd, "EHLO client.test", "MAIL FROM:<Quillo@example.org>",
+                          "RCPT TO:<carol@example.org>", "DATA", "<message>", kEnd));
+  const auto data = exchanger.Data();
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_THAT(data[0], testing::HasSubstr("\r\nTo: bob@example.org\r\n"));
+  EXPECT_THAT(data[1], testing::HasSubstr("\r\nTo: carol@example.org\r\n"));
+}
+
+TEST_F(SmtpSessionTest, AnUnreachableServerFallsBackToDirectSendingWhenAllowed) {
+  ScriptedServer exchanger(AcceptOne());
+  options_.directPort = exchanger.port();
+  resolver_ = TableResolver({{"example.org", Exchangers({{10, "127.0.0.1"}})}});
+  SmtpRequest request = Request(exchanger);
+  request.server = "localhost:1";
+  EXPECT_EQ(Send(request), 0);
+  // The sender is built from the server's host name, without its port.
+  EXPECT_THAT(exchanger.Heard(), testing::Contains("MAIL FROM:<Quillo@localhost>"));
+
+  request.sendDirect = false;
+  resolver_.asked.clear();
+  EXPECT_EQ(Send(request), 2);
+  EXPECT_EQ(failure_.step, "connect");
+  EXPECT_THAT(resolver_.asked, IsEmpty());
+}
+
+TEST_F(SmtpSessionTest, DirectSendingNeedsAnExchanger) {
+  struct Case {
+    const char* name;
+    std::string to;
+    MxAnswer answer;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"null MX", "bob@example.org", {MxStatus::kNullMx, {}}, "MX lookup"},
+      {"lookup failed", "bob@example.org", {MxStatus::kFailed, {}}, "MX lookup"},
+      {"no domain", "bob", {MxStatus::kFailed, {}}, "recipient"},
+      {"no address", " , ", {MxStatus::kFailed, {}}, "recipient"},
+  };
+  for (const Case& c : cases) {
+    resolver_ = TableResolver({{"example.org", c.answer}});
+    SmtpRequest request;
+    request.to = c.to;
+    EXPECT_EQ(Send(request), 2) << c.name;
+    EXPECT_EQ(failure_.step, c.step) << c.name;
+  }
+}
+
+TEST_F(SmtpSessionTest, ADomainWithoutMxRecordsIsTriedItself) {
+  ScriptedServer exchanger(AcceptOne());
+  options_.directPort = exchanger.port();
+  SmtpRequest request;
+  request.to = "bob@127.0.0.1";
+  request.security = SmtpSecurity::kNone;
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(resolver_.asked, ElementsAre("127.0.0.1"));
+}
+
+TEST(SplitAddressesTest, TrimsAndSkipsEmptyOnes) {
+  EXPECT_THAT(SplitAddresses(" a@x.org ,b@y.org,, \t,c@z.org"), ElementsAre("a@x.org", "b@y.org", "c@z.org"));
+  EXPECT_THAT(SplitAddresses(""), IsEmpty());
+}
+
+TEST(SmtpSecurityTest, ParsesTheSetting) {
+  EXPECT_EQ(ParseSmtpSecurity("STARTTLS"), SmtpSecurity::kStartTls);
+  EXPECT_EQ(ParseSmtpSecurity("tls"), SmtpSecurity::kTls);
+  EXPECT_EQ(ParseSmtpSecurity("none"), SmtpSecurity::kNone);
+  EXPECT_EQ(ParseSmtpSecurity(""), SmtpSecurity::kAuto);
+  EXPECT_EQ(ParseSmtpSecurity("bogus"), SmtpSecurity::kAuto);
+}
+
+}  // namespace
+}  // namespace quillo
