@@ -1,0 +1,41 @@
+// Sending and posting messages, the message loop and work handed to the UI
+// thread. The loop blocks while idle: it wakes only for a posted message,
+// input, or a due timer. Paint messages are made when the queue is empty.
+#pragma once
+
+#include <functional>
+
+#include "platform/win/types.h"
+
+namespace quillo::win {
+
+// Calls the window procedure at once. From another thread the call is
+// carried out on the UI thread and the caller waits for it.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Any thread. A null window posts a message to the UI thread itself
+// (answered by no window; the loop drops it); HWND_BROADCAST posts it to
+// every top-level window. Wakes a blocked loop at once.
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(0xFFFF);
+void PostQuitMessage(int exitCode);
+// Any thread: `task` runs on the UI thread, from the message loop.
+void RunOnUiThread(std::function<void()> task);
+
+// Blocks until a message is there; false for WM_QUIT. Filters are not
+// supported: pass a null window and zeros.
+bool GetMessage(MSG* msg, HWND hwnd = nullptr, UINT filterMin = 0, UINT filterMax = 0);
+inline constexpr UINT PM_NOREMOVE = 0;
+inline constexpr UINT PM_REMOVE = 1;
+bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Turns the keys that type control characters (Backspace, Tab, Enter, Escape) into WM_CHAR.
+bool TranslateMessage(const MSG& msg);
+LRESULT DispatchMessage(const MSG& msg);
+// Waits until something is in the queue or a timer is due.
+void WaitMessage();
+
+// GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; answers its exit code.
+int RunMessageLoop();
+// Handles everything that is due now, paint messages included, without waiting.
+void PumpMessages();
+
+}  // namespace quillo::win

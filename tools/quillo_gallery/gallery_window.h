@@ -1,0 +1,46 @@
+// The gallery's main window: one dialog with every standard control, a
+// soft-key menu bar whose commands change the status label, a message box,
+// a counter that a timer advances and a self-painted control.
+#pragma once
+
+#include <string>
+
+#include "platform/win/types.h"
+#include "tools/quillo_gallery/swatch_control.h"
+#include "ui/modeless_dialog.h"
+
+namespace quillo::gallery {
+
+class GalleryWindow final : public ModelessDialog {
+ public:
+  GalleryWindow();
+  ~GalleryWindow() override;
+
+  // Creates the window from the template of the current orientation.
+  bool Create();
+  // F12 writes a snapshot of the screen to this file (and the window list beside it).
+  void SetSnapshotFile(std::string path) { snapshotFile_ = std::move(path); }
+  int counter() const { return counter_; }
+
+  void OnInit(win::UINT message, win::WPARAM wParam) override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code) override;
+  bool OnKeyDown(int code) override;
+  win::LRESULT DialogProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
+
+ private:
+  void Status(const std::string& text);
+  void DrawOwnerButton(const void* drawItem);
+  void OnListNotify(const void* header);
+  void OnScroll(win::WPARAM wParam, win::LPARAM lParam);
+
+  SwatchControl swatch_;
+  win::HWND menuBar_ = nullptr;
+  win::HIMAGELIST images_ = nullptr;
+  int counter_ = 0;
+  int pushes_ = 0;
+  bool pushEnabled_ = true;
+  std::string snapshotFile_;
+};
+
+}  // namespace quillo::gallery

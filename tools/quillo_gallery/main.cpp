@@ -1,0 +1,85 @@
+// quillo-gallery: a developer program that shows the window system's
+// controls in one dialog, in a real window or headless.
+//   quillo-gallery [--scale N] [--snapshot-on-key FILE]
+//   quillo-gallery --snapshot FILE.png [--landscape]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/win/display.h"
+#include "platform/win/win.h"
+#include "tools/quillo_gallery/gallery_resources.h"
+#include "tools/quillo_gallery/gallery_window.h"
+
+namespace {
+
+using namespace quillo;
+using namespace quillo::win;
+
+int Usage() {
+  std::fprintf(stderr, "usage: quillo-gallery [--scale N] [--snapshot-on-key FILE] | --snapshot FILE.png [--landscape]\n");
+  return 2;
+}
+
+// The loop of a main window: its pre-translation hook, then dialog navigation.
+int Run(gallery::GalleryWindow& window) {
+  MSG msg;
+  while (GetMessage(&msg)) {
+    if (window.PreTranslate(msg)) continue;
+    if (window.hwnd() && IsDialogMessage(window.hwnd(), &msg)) continue;
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string snapshot;
+  std::string keySnapshot;
+  bool landscape = false;
+  int scale = 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--snapshot" && i + 1 < argc) {
+      snapshot = argv[++i];
+    } else if (arg == "--snapshot-on-key" && i + 1 < argc) {
+      keySnapshot = argv[++i];
+    } else if (arg == "--landscape") {
+      landscape = true;
+    } else if (arg == "--scale" && i + 1 < argc) {
+      scale = std::atoi(argv[++i]);
+      if (scale < 1 || scale > 8) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  if (landscape && snapshot.empty()) return Usage();
+
+  gallery::RegisterGalleryResources();
+  SetScreenOrientation(landscape);
+  DisplayOptions options;
+  options.headless = !snapshot.empty();
+  options.scale = scale;
+  options.title = "Quillo Gallery";
+  StartDisplay(options);
+
+  gallery::GalleryWindow window;
+  window.SetSnapshotFile(keySnapshot);
+  if (!window.Create()) {
+    std::fprintf(stderr, "quillo-gallery: the gallery dialog could not be created\n");
+    StopDisplay();
+    return 1;
+  }
+  if (!snapshot.empty()) {
+    PumpMessages();
+    const bool written = SnapshotScreen(snapshot);
+    if (!written) std::fprintf(stderr, "quillo-gallery: cannot write %s\n", snapshot.c_str());
+    return written ? 0 : 1;
+  }
+  const int code = Run(window);
+  StopDisplay();
+  return code;
+}
