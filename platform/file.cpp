@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -113,7 +114,8 @@ void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 File OpenWithRetry(const std::string& path, FileAccess access, FileShare share, FileDisposition disposition,
                    int budgetMs, const SleepFunction& sleep, OpenError* error) {
-  int pause = (budgetMs + 127) / 256;
+  // Budgets under 129 ms would start with a sleep of 0 that never doubles: start at 1 ms.
+  int pause = std::max(1, (budgetMs + 127) / 256);
   int remaining = budgetMs;
   OpenError why = OpenError::kNone;
   for (;;) {

@@ -68,7 +68,7 @@ using SleepFunction = std::function<void(int milliseconds)>;
 void SleepMs(int milliseconds);
 
 // Opens the file, retrying while the open meets a sharing violation: the first
-// sleep is (budget + 127) / 256 ms, each further sleep doubles, and it gives up
+// sleep is (budget + 127) / 256 ms (at least 1), each further sleep doubles, and it gives up
 // once the budget left after a sleep is not larger than that sleep. Any other
 // failure gives up at once.
 File OpenWithRetry(const std::string& path, FileAccess access, FileShare share, FileDisposition disposition,

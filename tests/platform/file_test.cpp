@@ -28,6 +28,7 @@ TEST_F(FileTest, RetriesOnAHeldFileWithTheDoublingSchedule) {
       {500, {2, 4, 8, 16, 32, 64, 128, 256}},
       {1000, {4, 8, 16, 32, 64, 128, 256, 512}},
       {5000, {20, 40, 80, 160, 320, 640, 1280, 2560}},
+      {100, {1, 2, 4, 8, 16, 32, 64}},  // a sleep of 0 would never double: small budgets start at 1 ms
   };
   const std::string path = Path("held.txt");
   test::WriteFileBytes(path, "x");
