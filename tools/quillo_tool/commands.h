@@ -15,5 +15,7 @@ int EmailCommand(Args& args);
 int EncodeCommand(Args& args);
 int DecodeCommand(Args& args);
 int InfoCommand(Args& args);
+int SendCommand(Args& args);
+int SpoolCommand(Args& args);
 
 }  // namespace quillo::tool

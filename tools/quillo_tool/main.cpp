@@ -30,6 +30,10 @@ constexpr Command kCommands[] = {
     {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
     {"decode", quillo::tool::DecodeCommand, "decode IN.wav OUT.wav"},
     {"info", quillo::tool::InfoCommand, "info IN.wav"},
+    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool)"},
+    {"spool", quillo::tool::SpoolCommand,
+     "spool list\n"
+     "       spool run [--startup]"},
 };
 
 int PrintHelp(std::ostream& out) {
