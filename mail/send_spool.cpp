@@ -32,6 +32,16 @@ void SendSpool::SetWaitForOtherWorker(bool wait) {
   waitForOtherWorker_ = wait;
 }
 
+void SendSpool::SetPriority(int priority) {
+  std::lock_guard lock(start_lock());
+  priority_ = priority;
+}
+
+int SendSpool::priority() {
+  std::lock_guard lock(start_lock());
+  return priority_;
+}
+
 SendSpool::EnqueueResult SendSpool::Enqueue(const SpoolRecord& record, std::string* problem) {
   const std::string why = SpoolRecordProblem(record);
   if (!why.empty()) {
@@ -47,13 +57,13 @@ SendSpool::EnqueueResult SendSpool::Enqueue(const SpoolRecord& record, std::stri
       if (problem) *problem = "the spool file cannot be written";
       return EnqueueResult::kFailed;
   }
-  Start(kSpoolWorkerPriority);
+  Start(priority());
   return EnqueueResult::kQueued;
 }
 
 SpoolFile::StartupResult SendSpool::StartupCheck() {
   const SpoolFile::StartupResult result = SpoolFile(path()).StartupCheck();
-  if (result.outcome == SpoolFile::Startup::kKept) Start(kSpoolWorkerPriority);
+  if (result.outcome == SpoolFile::Startup::kKept) Start(priority());
   return result;
 }
 

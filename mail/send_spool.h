@@ -39,6 +39,9 @@ class SendSpool final : public WorkerThread {
   // While another worker delivers this spool, this one waits for it to end
   // (true) or ends at once and leaves the records to it (false, the default).
   void SetWaitForOtherWorker(bool wait);
+  // The priority Enqueue and StartupCheck start the worker at (kSpoolWorkerPriority by default).
+  void SetPriority(int priority);
+  int priority();
 
   enum class EnqueueResult { kQueued, kRefused, kBusy, kFailed };
   // Appends the record and starts the worker. kRefused (with `problem`) when
@@ -60,6 +63,7 @@ class SendSpool final : public WorkerThread {
   std::string path_;
   Job job_;
   bool waitForOtherWorker_ = false;
+  int priority_ = kSpoolWorkerPriority;
 };
 
 }  // namespace quillo

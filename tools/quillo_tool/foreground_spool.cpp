@@ -11,7 +11,7 @@ namespace quillo::tool {
 
 namespace {
 
-constexpr long kSignalPollNs = 50'000'000;
+constexpr long kSignalPollNs = 10'000'000;
 
 sigset_t StopSignals() {
   sigset_t set;
@@ -31,6 +31,8 @@ ForegroundSpool::ForegroundSpool() {
   const sigset_t signals = StopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, &previousMask_);
   spool_.SetWaitForOtherWorker(true);
+  // Someone waits for this worker: it runs at the normal priority, not the background one.
+  spool_.SetPriority(kThreadPriorityNormal);
   spool_.SetJob([this](const SpoolRecord& record, const Event* stop) {
     JobOutcome outcome;
     outcome.record = record;
@@ -51,7 +53,7 @@ ForegroundSpool::~ForegroundSpool() {
 }
 
 void ForegroundSpool::Wait() {
-  if (!spool_.IsRunning()) spool_.Start(kSpoolWorkerPriority);
+  if (!spool_.IsRunning()) spool_.Start(spool_.priority());
   const sigset_t signals = StopSignals();
   const timespec poll{0, kSignalPollNs};
   while (spool_.IsRunning()) {
