@@ -110,7 +110,9 @@ class SpoolToolTest(quillo_script.HomeTestCase):
         with open(os.path.join(self.data_folder(), "Logs", os.listdir(os.path.join(self.data_folder(), "Logs"))[0]),
                   "rb") as f:
             log = f.read().decode("utf-16-le")
-        self.assertEqual(log.count("Email successfully sent to : a@example.org\r\n"), 2)
+        for line in ("Compressing audio with gain control...", "Sending file to : a@example.org",
+                     "Email successfully sent to : a@example.org"):
+            self.assertEqual(log.count(f" {line}\r\n"), 2, line)
 
     def test_a_group_gets_one_message_per_member(self):
         self.data_file("Groups.txt", "Family\nTeam\n")

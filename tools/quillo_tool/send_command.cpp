@@ -11,6 +11,7 @@
 #include "mail/email_settings_check.h"
 #include "mail/spool_record.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/recording_path.h"
 #include "platform/text.h"
 #include "tools/quillo_tool/audio_files.h"
@@ -59,6 +60,9 @@ std::string CopyInto(File& source, const std::string& from, const std::string& t
   const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
   ::futimens(target.fd(), times);
   if (!target.Sync()) return Format("cannot write %s: %s", to.c_str(), std::strerror(errno));
+  // The new name too must survive a crash before the spool names it.
+  File folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) folder.Sync();
   return std::string();
 }
 

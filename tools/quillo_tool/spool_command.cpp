@@ -20,6 +20,10 @@ int ListSpool() {
     std::cout << "records: 0 (no spool file)\n";
     return kExitOk;
   }
+  if (bytes->empty()) {
+    std::cout << "records: 0 (empty spool file)\n";
+    return kExitOk;
+  }
   const SpoolContents contents = ParseSpool(*bytes);
   if (contents.hasHeader) {
     std::cout << "format: " << contents.header.format << "\n"
