@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/mail/scripted_server.h"
+#include "tests/mail/spool_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -114,11 +114,6 @@ class LogCapture : public StatusListener {
   std::mutex mutex_;
   std::vector<std::pair<std::string, bool>> entries_;
 };
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -209,7 +204,7 @@ TEST_F(DeliveryJobTest, OneRecipientGetsTheLevelledGsmAttachmentAndTheText) {
   EXPECT_THAT(log_.entries(), ElementsAre(Pair("Compressing audio with gain control...", false),
                                           Pair("Sending file to : bob@example.org", false),
                                           Pair("Email successfully sent to : bob@example.org", false)));
-  EXPECT_FALSE(Exists(recording_));
+  EXPECT_FALSE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
@@ -238,7 +233,7 @@ TEST_F(DeliveryJobTest, AGroupWithoutAddressesSendsNothingAndSucceeds) {
   EXPECT_EQ(Run("Empty"), 0);
   EXPECT_EQ(report_.messages, 0);
   EXPECT_THAT(log_.entries().back(), Pair(std::string("Bulk e-mail successfully sent to group : Empty"), false));
-  EXPECT_FALSE(Exists(recording_));
+  EXPECT_FALSE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, AFailingServerIsLoggedHighlightedAndTheRecordingGoes) {
@@ -246,7 +241,7 @@ TEST_F(DeliveryJobTest, AFailingServerIsLoggedHighlightedAndTheRecordingGoes) {
   EXPECT_EQ(Run("bob@example.org"), 2);
   EXPECT_EQ(report_.lastFailure.step, "connect");
   EXPECT_THAT(log_.entries().back(), Pair(Format(kCannotSendFormat, "bob@example.org"), true));
-  EXPECT_FALSE(Exists(recording_));
+  EXPECT_FALSE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
@@ -254,7 +249,7 @@ TEST_F(DeliveryJobTest, NothingToDoFailsWithoutALineAndKeepsTheRecording) {
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(DeliveryJob({"", "bob@example.org"}, nullptr, options_), 2);
   EXPECT_THAT(log_.entries(), IsEmpty());
-  EXPECT_TRUE(Exists(recording_));
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, AnUnusableRecordingIsACompressionFailureAndIsNotSent) {
@@ -263,14 +258,14 @@ TEST_F(DeliveryJobTest, AnUnusableRecordingIsACompressionFailureAndIsNotSent) {
   EXPECT_EQ(report_.messages, 0);
   EXPECT_THAT(log_.entries(), ElementsAre(Pair("Compressing audio with gain control...", false),
                                           Pair(kCompressionFailedMessage, true)));
-  EXPECT_FALSE(Exists(recording_));
+  EXPECT_FALSE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, AStopKeepsTheRecordingAndLogsNoOutcome) {
   Event stop(true);
   EXPECT_EQ(Run("bob@example.org", &stop), 1);
   EXPECT_THAT(log_.entries(), ElementsAre(Pair("Compressing audio with gain control...", false)));
-  EXPECT_TRUE(Exists(recording_));
+  EXPECT_TRUE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
@@ -288,7 +283,7 @@ TEST_F(DeliveryJobTest, AStopDuringTheTransferKeepsTheRecording) {
   EXPECT_EQ(result, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2500));
   EXPECT_THAT(log_.entries().back(), Pair(std::string("Sending file to : bob@example.org"), false));
-  EXPECT_TRUE(Exists(recording_));
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, SaveRecordingsKeepsACopyInTheRecordFolderOrUnderTheBareName) {

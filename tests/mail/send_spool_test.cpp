@@ -1,7 +1,5 @@
 #include "mail/send_spool.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/event.h"
+#include "tests/mail/spool_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -20,19 +19,11 @@ namespace {
 
 using testing::ElementsAre;
 
-std::string Header(std::uint16_t counter) { return EncodeSpoolHeader({1, counter, 484}); }
+using test::PathExists;
 
-std::string Bytes(const SpoolRecord& record) {
-  const SpoolRecordBytes bytes = EncodeSpoolRecord(record);
-  return std::string(bytes.data(), bytes.size());
-}
-
-SpoolRecord Rec(int n) { return {"/spool/quillo" + std::to_string(n) + ".wav", "r" + std::to_string(n) + "@x.org"}; }
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+std::string Header(std::uint16_t counter, std::uint16_t format = 1) { return test::HeaderBytes(counter, format); }
+std::string Bytes(const SpoolRecord& record) { return test::RecordBytes(record); }
+SpoolRecord Rec(int n) { return test::NumberedRecord(n); }
 
 // Waits until the worker has ended (it ends by itself when the spool is empty).
 void WaitUntilIdle(SendSpool& spool) {
@@ -100,10 +91,10 @@ TEST_F(SendSpoolTest, ThreeRecordsAreDeliveredInOrderAndTheFileShrinksAfterEachJ
   EXPECT_THAT(job.Delivered(), ElementsAre("r1@x.org", "r2@x.org", "r3@x.org"));
   EXPECT_THAT(job.FilesSeen(), ElementsAre(Header(2) + Bytes(Rec(1)) + Bytes(Rec(2)) + Bytes(Rec(3)),
                                            Header(0) + Bytes(Rec(2)) + Bytes(Rec(3)), Header(0) + Bytes(Rec(3))));
-  EXPECT_TRUE(Exists(path_));
+  EXPECT_TRUE(PathExists(path_));
   EXPECT_EQ(Content(), "");
   EXPECT_EQ(spool.StartupCheck().outcome, SpoolFile::Startup::kRemovedEmpty);
-  EXPECT_FALSE(Exists(path_));
+  EXPECT_FALSE(PathExists(path_));
 }
 
 TEST_F(SendSpoolTest, ARecordAppendedDuringADeliveryIsSentInTheSamePass) {
@@ -139,7 +130,7 @@ TEST_F(SendSpoolTest, CutRecordsAtTheEndOrAtTheHead) {
     spool.Start(kSpoolWorkerPriority);
     WaitUntilIdle(spool);
     EXPECT_THAT(job.Delivered(), testing::IsEmpty());
-    EXPECT_FALSE(Exists(path_));
+    EXPECT_FALSE(PathExists(path_));
   }
 }
 
@@ -183,7 +174,7 @@ TEST_F(SendSpoolTest, RecordsThatDoNotFitAreRefusedAndNothingStarts) {
   EXPECT_EQ(spool.Enqueue({std::string(120, 'p'), "a@x.org"}, &problem), SendSpool::EnqueueResult::kRefused);
   EXPECT_THAT(problem, testing::HasSubstr("longer than 119"));
   EXPECT_FALSE(spool.IsRunning());
-  EXPECT_FALSE(Exists(path_));
+  EXPECT_FALSE(PathExists(path_));
 }
 
 TEST_F(SendSpoolTest, OneWorkerPerSpoolTheOtherLeavesTheRecordsToIt) {

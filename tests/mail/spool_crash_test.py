@@ -11,7 +11,6 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -64,16 +63,9 @@ class SpoolWatcher(threading.Thread):
             self.read_once()
 
 
-class SpoolCrashTest(quillo_script.HomeTestCase):
+class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
     def setUp(self):
         super().setUp()
-        self.work = tempfile.mkdtemp(prefix="quillo-crash-")
-        self.addCleanup(__import__("shutil").rmtree, self.work, True)
-        self.env["HOME"] = self.work
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
-        self.server = spool_support.SmtpServer().__enter__()
-        self.addCleanup(self.server.__exit__)
-        spool_support.point_at(self.tool_ok, self.server.port)
         self.speech = os.path.join(self.work, "speech.wav")
         voice = os.path.join(self.work, "voice.wav")
         subprocess.run(["espeak-ng", "-w", voice, "A short message."], check=True)

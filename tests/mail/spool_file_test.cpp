@@ -1,6 +1,5 @@
 #include "mail/spool_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/spool_record.h"
+#include "tests/mail/spool_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -16,21 +16,11 @@ namespace {
 
 using Startup = SpoolFile::Startup;
 
-std::string Header(std::uint16_t counter, std::uint16_t format = 1, std::uint32_t size = 484) {
-  return EncodeSpoolHeader({format, counter, size});
-}
+using test::PathExists;
 
-std::string Bytes(const SpoolRecord& record) {
-  const SpoolRecordBytes bytes = EncodeSpoolRecord(record);
-  return std::string(bytes.data(), bytes.size());
-}
-
-SpoolRecord Rec(int n) { return {"/spool/quillo" + std::to_string(n) + ".wav", "r" + std::to_string(n) + "@x.org"}; }
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+std::string Header(std::uint16_t counter, std::uint16_t format = 1) { return test::HeaderBytes(counter, format); }
+std::string Bytes(const SpoolRecord& record) { return test::RecordBytes(record); }
+SpoolRecord Rec(int n) { return test::NumberedRecord(n); }
 
 TEST(SpoolRecordTest, LayoutIsLittleEndianUtf16AtFixedOffsets) {
   EXPECT_EQ(Header(2), std::string("\x01\x00\x02\x00\xe4\x01\x00\x00", 8));
@@ -89,14 +79,14 @@ TEST_F(SpoolFileTest, AppendStartsAFileAndKeepsTheCounterOfOneThatExists) {
   SetContent(Header(1) + Bytes(Rec(1)));
   ASSERT_EQ(spool_.Append(Rec(2)), SpoolFile::AppendResult::kAppended);
   EXPECT_EQ(Content(), Header(1) + Bytes(Rec(1)) + Bytes(Rec(2)));
-  EXPECT_FALSE(Exists(spool_.path() + ".new"));
+  EXPECT_FALSE(PathExists(spool_.path() + ".new"));
 }
 
 TEST_F(SpoolFileTest, AppendDropsACutRecordAndReplacesAForeignFile) {
   SetContent(Header(0) + Bytes(Rec(1)) + std::string(100, 'x'));
   spool_.Append(Rec(2));
   EXPECT_EQ(Content(), Header(0) + Bytes(Rec(1)) + Bytes(Rec(2)));
-  for (const std::string& foreign : {Header(0, 2) + Bytes(Rec(1)), Header(0, 1, 480), std::string("\x01\x00", 2)}) {
+  for (const std::string& foreign : {Header(0, 2) + Bytes(Rec(1)), test::HeaderBytes(0, 1, 480), std::string("\x01\x00", 2)}) {
     SetContent(foreign);
     spool_.Append(Rec(3));
     EXPECT_EQ(Content(), Header(0) + Bytes(Rec(3)));
@@ -115,7 +105,7 @@ TEST_F(SpoolFileTest, TheHeadRecordAndCutFiles) {
   EXPECT_EQ(DecodeSpoolRecord(head).audioPath, Rec(1).audioPath);
   SetContent(Header(0) + std::string(200, 'x'));
   EXPECT_EQ(spool_.ReadHead(lock, head), SpoolFile::Head::kTruncated);
-  EXPECT_FALSE(Exists(spool_.path()));
+  EXPECT_FALSE(PathExists(spool_.path()));
 }
 
 TEST_F(SpoolFileTest, RemovingTheHeadMovesTheOthersUpUnderAFreshHeader) {
@@ -130,7 +120,7 @@ TEST_F(SpoolFileTest, RemovingTheHeadMovesTheOthersUpUnderAFreshHeader) {
   // The last whole record, followed by a cut one, empties the file.
   SetContent(Header(0) + Bytes(Rec(2)) + std::string(100, 'x'));
   EXPECT_EQ(spool_.RemoveHead(EncodeSpoolRecord(Rec(2))), SpoolFile::Removal::kRemoved);
-  EXPECT_TRUE(Exists(spool_.path()));
+  EXPECT_TRUE(PathExists(spool_.path()));
   EXPECT_EQ(Content(), "");
   EXPECT_EQ(spool_.RemoveHead(first), SpoolFile::Removal::kHeadChanged);
 }
@@ -149,7 +139,7 @@ TEST_F(SpoolFileTest, StartupCheckRaisesTheCounterOrRemovesTheFile) {
       {Header(0), Startup::kKept, Header(1)},
       {Header(0) + Bytes(Rec(1)) + "xyz", Startup::kKept, Header(1) + Bytes(Rec(1)) + "xyz"},
       {Header(0, 2) + records, Startup::kRemovedInvalid, "-"},
-      {Header(0, 1, 242) + records, Startup::kRemovedInvalid, "-"},
+      {test::HeaderBytes(0, 1, 242) + records, Startup::kRemovedInvalid, "-"},
       {std::string("\x01\x00\x00", 3), Startup::kRemovedInvalid, "-"},
       {"", Startup::kRemovedEmpty, "-"},
   };
@@ -158,13 +148,13 @@ TEST_F(SpoolFileTest, StartupCheckRaisesTheCounterOrRemovesTheFile) {
     const SpoolFile::StartupResult result = spool_.StartupCheck();
     EXPECT_EQ(result.outcome, c.outcome) << testing::PrintToString(c.content.substr(0, 8));
     if (c.after == "-") {
-      EXPECT_FALSE(Exists(spool_.path()));
+      EXPECT_FALSE(PathExists(spool_.path()));
     } else {
       EXPECT_EQ(Content(), c.after);
     }
   }
   EXPECT_EQ(spool_.StartupCheck().outcome, Startup::kMissing);
-  EXPECT_FALSE(Exists(spool_.path()));  // the check makes no file
+  EXPECT_FALSE(PathExists(spool_.path()));  // the check makes no file
 }
 
 TEST_F(SpoolFileTest, StartupCheckLeavesASpoolBeingDeliveredAlone) {
@@ -197,7 +187,7 @@ TEST_F(SpoolFileTest, ALeftOverTemporaryFileIsNeitherReadNorInTheWay) {
   test::WriteFileBytes(spool_.path() + ".new", "half-written garbage");
   EXPECT_EQ(spool_.Append(Rec(2)), SpoolFile::AppendResult::kAppended);
   EXPECT_EQ(Content(), Header(0) + Bytes(Rec(1)) + Bytes(Rec(2)));
-  EXPECT_FALSE(Exists(spool_.path() + ".new"));
+  EXPECT_FALSE(PathExists(spool_.path() + ".new"));
 }
 
 }  // namespace

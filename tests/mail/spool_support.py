@@ -4,9 +4,11 @@ independent reader of the spool file "qusend.lst"."""
 
 import asyncio
 import os
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import threading
 
 from aiosmtpd.controller import Controller
@@ -121,3 +123,23 @@ def decode_to_samples(path, folder):
     raw = os.path.join(folder, "decoded.raw")
     subprocess.run(["sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", raw], check=True)
     return rate, channels, np.fromfile(raw, dtype="<i2")
+
+
+def mail_test_case(base):
+    """A test case class on `base` (quillo_script.HomeTestCase): a work folder, no mail
+    configuration of this machine, times in UTC, and a loopback server the email
+    settings point at."""
+
+    class MailTestCase(base):
+        def setUp(self):
+            super().setUp()
+            self.work = tempfile.mkdtemp(prefix="quillo-spool-")
+            self.addCleanup(shutil.rmtree, self.work, True)
+            self.env["HOME"] = self.work
+            self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+            self.env["TZ"] = "UTC0"
+            self.server = SmtpServer().__enter__()
+            self.addCleanup(self.server.__exit__)
+            point_at(self.tool_ok, self.server.port)
+
+    return MailTestCase

@@ -39,19 +39,7 @@ def tearDownModule():
     shutil.rmtree(SPEECH["folder"], True)
 
 
-class SpoolToolTest(quillo_script.HomeTestCase):
-    def setUp(self):
-        super().setUp()
-        self.work = tempfile.mkdtemp(prefix="quillo-send-")
-        self.addCleanup(__import__("shutil").rmtree, self.work, True)
-        # No mail configuration of this machine may take part; times in UTC.
-        self.env["HOME"] = self.work
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
-        self.env["TZ"] = "UTC0"
-        self.server = spool_support.SmtpServer().__enter__()
-        self.addCleanup(self.server.__exit__)
-        spool_support.point_at(self.tool_ok, self.server.port)
-
+class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
     def input_copy(self, key=(8000, 1), name="message.wav"):
         path = os.path.join(self.work, name)
         with open(SPEECH[key], "rb") as source, open(path, "wb") as target:
