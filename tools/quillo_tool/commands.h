@@ -16,5 +16,7 @@ int InfoCommand(Args& args);
 int MailCommand(Args& args);
 int PasswordCommand(Args& args);
 int EmailCommand(Args& args);
+int SendCommand(Args& args);
+int SpoolCommand(Args& args);
 
 }  // namespace quillo::tool

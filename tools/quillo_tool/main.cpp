@@ -31,6 +31,10 @@ constexpr Command kCommands[] = {
      "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
     {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
     {"email", quillo::tool::EmailCommand, "email defaults"},
+    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool)"},
+    {"spool", quillo::tool::SpoolCommand,
+     "spool list\n"
+     "       spool run [--startup]"},
 };
 
 int PrintHelp(std::ostream& out) {

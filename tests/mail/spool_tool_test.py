@@ -1,0 +1,211 @@
+"""quillo-tool send and spool against a real SMTP server (aiosmtpd) on loopback:
+speech in, mail out, checked with Python's email package and decoded by sox."""
+
+import calendar
+import email
+import email.policy
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(__file__)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "audio"))
+sys.path.insert(0, HERE)
+import quillo_script  # noqa: E402
+import spool_support  # noqa: E402
+from speech_quality import make_speech, read_wav  # noqa: E402
+
+RECORDED_AT = calendar.timegm((2007, 2, 9, 9, 14, 5))
+EXPLANATION_START = 'Attached is a voice email message (a "quillo").'
+
+SPEECH = {}
+
+
+def setUpModule():
+    folder = tempfile.mkdtemp(prefix="quillo-speech-")
+    SPEECH["folder"] = folder
+    SPEECH[(44100, 2)] = make_speech(folder, "speech44k.wav", 44100, 2, voices=("en",))
+    SPEECH[(8000, 1)] = make_speech(folder, "speech8k.wav", 8000, 1, voices=("en",))
+
+
+def tearDownModule():
+    import shutil
+    shutil.rmtree(SPEECH["folder"], True)
+
+
+class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
+    def input_copy(self, key=(8000, 1), name="message.wav"):
+        path = os.path.join(self.work, name)
+        with open(SPEECH[key], "rb") as source, open(path, "wb") as target:
+            target.write(source.read())
+        os.utime(path, (RECORDED_AT, RECORDED_AT))
+        return path
+
+    def data_file(self, name, text):
+        os.makedirs(self.data_folder(), exist_ok=True)
+        with open(os.path.join(self.data_folder(), name), "w") as f:
+            f.write(text)
+
+    def spool_path(self):
+        return os.path.join(self.data_folder(), "qusend.lst")
+
+    def spool_folder_files(self):
+        return sorted(os.listdir(os.path.join(self.data_folder(), "Send Spool")))
+
+    def messages(self):
+        return [(to, email.message_from_bytes(content, policy=email.policy.default))
+                for to, content in self.server.recorder.received()]
+
+    def test_speech_is_levelled_encoded_and_mailed(self):
+        self.data_file("EmailText.txt", "Please call back.\n")
+        for index, key in enumerate([(44100, 2), (8000, 1)]):
+            with self.subTest(rate=key[0], channels=key[1]):
+                source = self.input_copy(key)
+                result = self.tool_ok("send", "a@example.org", source)
+                lines = [line.split(" ", 1)[1] for line in result.stdout.splitlines() if line[:2].isdigit()]
+                self.assertEqual(lines, ["Compressing audio with gain control...", "Sending file to : a@example.org",
+                                         "Email successfully sent to : a@example.org"])
+                self.assertTrue(os.path.exists(source))  # the user's file stays
+                self.assertEqual(os.path.getsize(self.spool_path()), 0)
+                self.assertEqual(self.spool_folder_files(), [])
+
+                to, message = self.messages()[index]
+                self.assertEqual(to, ["a@example.org"])
+                self.assertEqual(message["Subject"], "Quillo Voice Message")
+                text = message.get_body(("plain",)).get_content().replace("\r\n", "\n")
+                self.assertTrue(text.startswith("Please call back.\n\n---\n" + EXPLANATION_START), text[:80])
+                attachments = list(message.iter_attachments())
+                self.assertEqual(len(attachments), 1)
+                self.assertEqual(attachments[0].get_filename(), f"quillo{index + 1} 2007-02-09 09-14-05.wav")
+                gsm = os.path.join(self.work, "attachment.wav")
+                with open(gsm, "wb") as f:
+                    f.write(attachments[0].get_content())
+                rate, channels, samples = spool_support.decode_to_samples(gsm, self.work)
+                self.assertEqual((rate, channels), (8000, 1))
+                in_rate, _, original = read_wav(SPEECH[key])
+                # As long as the input, up to the padding of the last 320-sample GSM block.
+                excess = len(samples) / 8000 - len(original) / in_rate
+                self.assertTrue(-0.005 < excess < 0.041, excess)
+                peak = int(np.abs(samples.astype(np.int32)).max()) / 32768
+                self.assertTrue(0.4 < peak < 0.6, peak)
+
+        with open(os.path.join(self.data_folder(), "Logs", os.listdir(os.path.join(self.data_folder(), "Logs"))[0]),
+                  "rb") as f:
+            log = f.read().decode("utf-16-le")
+        for line in ("Compressing audio with gain control...", "Sending file to : a@example.org",
+                     "Email successfully sent to : a@example.org"):
+            self.assertEqual(log.count(f" {line}\r\n"), 2, line)
+
+    def test_a_group_gets_one_message_per_member(self):
+        self.data_file("Groups.txt", "Family\nTeam\n")
+        self.data_file("Team-Emails.txt", "ann@example.org\n\"bob@example.org\"\ncid@example.org\n")
+        result = self.tool_ok("send", "team", self.input_copy())
+        self.assertEqual(sorted(to for to, _ in self.messages()),
+                         [["ann@example.org"], ["bob@example.org"], ["cid@example.org"]])
+        names = {message.get_body(("plain",)) and next(message.iter_attachments()).get_filename()
+                 for _, message in self.messages()}
+        self.assertEqual(len(names), 1)  # the same attachment for each
+        self.assertEqual(result.stdout.count("Bulk e-mail successfully sent to group : team"), 1)
+
+    def test_a_failing_server_is_reported_and_the_record_goes(self):
+        self.tool_ok("setting", "set", "Email", "MailSMTPHost", f"127.0.0.1:{spool_support.free_port()}")
+        source = self.input_copy()
+        result = self.tool("send", "a@example.org", source)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(' ! Cannot send the Recording to email "a@example.org". Please check the email settings in '
+                      'Settings and retry recording.', result.stdout)
+        self.assertIn("failed at connect", result.stderr)
+        self.assertEqual(os.path.getsize(self.spool_path()), 0)
+        self.assertEqual(self.spool_folder_files(), [])
+        self.assertTrue(os.path.exists(source))
+
+    def test_interrupt_keeps_the_record_queued_by_its_group_name(self):
+        self.data_file("Groups.txt", "Team\n")
+        self.data_file("Team-Emails.txt", "ann@example.org\n")
+        self.server.recorder.stall.set()
+        process = subprocess.Popen([quillo_script.tool_path(), "send", "Team", self.input_copy()], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertTrue(self.server.recorder.rcpt_seen.wait(30))
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, 1, err)
+        self.assertIn("stopped", err)
+        self.assertNotIn("successfully", out)
+
+        listing = self.tool_ok("spool", "list").stdout.splitlines()
+        self.assertIn("start counter: 0", listing)
+        self.assertIn("records: 1", listing)
+        path, recipients = listing[-1].split("\t")
+        self.assertEqual(recipients, "Team")
+        self.assertEqual(os.path.basename(path), "quillo1.wav")
+        self.assertTrue(os.path.exists(path))
+
+        self.server.recorder.stall.clear()
+        result = self.tool_ok("spool", "run")
+        self.assertIn("Bulk e-mail successfully sent to group : Team", result.stdout)
+        self.assertEqual([to for to, _ in self.messages()], [["ann@example.org"]])
+        self.assertEqual(self.spool_folder_files(), [])
+
+    def test_list_and_startup_read_a_spool_written_elsewhere(self):
+        spool_folder = os.path.join(self.data_folder(), "Send Spool")
+        os.makedirs(spool_folder, exist_ok=True)
+        records = []
+        for number, to in ((7, "ann@example.org"), (8, "bob@example.org,cid@example.org")):
+            path = os.path.join(spool_folder, f"quillo{number}.wav")
+            with open(self.input_copy(), "rb") as source, open(path, "wb") as target:
+                target.write(source.read())
+            records.append((path, to))
+        with open(self.spool_path(), "wb") as f:
+            f.write(spool_support.spool_bytes(1, records))
+
+        listing = self.tool_ok("spool", "list").stdout.splitlines()
+        self.assertEqual(listing[1:], ["format: 1", "start counter: 1", "record size: 484", "records: 2",
+                                       f"{records[0][0]}\t{records[0][1]}", f"{records[1][0]}\t{records[1][1]}"])
+        result = self.tool_ok("spool", "run", "--startup")
+        self.assertIn("start counter 1 raised to 2, 2 record(s) to deliver", result.stdout)
+        self.assertEqual([to for to, _ in self.messages()],
+                         [["ann@example.org"], ["bob@example.org", "cid@example.org"]])
+        self.assertEqual(self.spool_folder_files(), [])
+
+        # A spool that reached two starts without progress is dropped unsent.
+        with open(self.spool_path(), "wb") as f:
+            f.write(spool_support.spool_bytes(2, [(os.path.join(spool_folder, "quillo9.wav"), "dan@example.org")]))
+        result = self.tool_ok("spool", "run", "--startup")
+        self.assertIn("spool removed after 2 starts without progress, 1 record(s) dropped", result.stdout)
+        self.assertFalse(os.path.exists(self.spool_path()))
+        self.assertEqual(len(self.messages()), 2)
+
+    def test_refusals(self):
+        source = self.input_copy()
+        cases = [
+            (("send", "not-an-address", source), 2, "not a valid address or group"),
+            (("send", "a@example.org", os.path.join(self.work, "missing.wav")), 1, "missing.wav"),
+            (("send", "a@example.org"), 2, "usage"),
+            (("spool", "run", "--now"), 2, "usage"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                result = self.tool(*args)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(text, result.stderr)
+        self.assertFalse(os.path.exists(self.spool_path()))
+
+        # A home so deep that the recording's path cannot fit the spool record: refused, not cut.
+        deep = os.path.join(self.work, "d" * 60, "e" * 40)
+        env = dict(self.env, QUILLO_HOME=deep)
+        result = self.tool("send", "a@example.org", source, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("longer than 119 characters", result.stderr)
+        self.assertEqual(os.listdir(os.path.join(deep, "Documents", "Quillo", "Send Spool")), [])
+        self.assertFalse(os.path.exists(os.path.join(deep, "Documents", "Quillo", "qusend.lst")))
+        self.assertEqual(self.server.recorder.received(), [])
+
+
+if __name__ == "__main__":
+    quillo_script.main()
