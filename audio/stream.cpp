@@ -48,4 +48,9 @@ FilterSource::FilterSource(SourceRef upstream, std::int32_t rate, int channels)
   if (upstream_->status() != kStreamOk) set_status(kStreamUpstreamBad);
 }
 
+void AudioSource::AddReference() { ++useCount_; }
+bool AudioSource::DropReference() { return --useCount_ == 0; }
+void AudioSink::AddReference() { ++useCount_; }
+bool AudioSink::DropReference() { return --useCount_ == 0; }
+
 }  // namespace quillo

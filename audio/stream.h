@@ -58,6 +58,9 @@ class AudioSource {
  private:
   template <class T>
   friend class StreamRef;
+  // Out of line, so that the compiler does not follow the atomic count into every handle.
+  void AddReference();
+  bool DropReference();  // true when this was the last reference
 
   std::int32_t rate_;       // frames per second
   std::int32_t peakBound_;  // internal scale
@@ -97,6 +100,8 @@ class AudioSink {
  private:
   template <class T>
   friend class StreamRef;
+  void AddReference();
+  bool DropReference();  // true when this was the last reference
 
   std::int32_t framesWritten_ = 0;
   std::int32_t rate_;           // frames per second accepted
@@ -124,7 +129,7 @@ class StreamRef {
   // Holds a new placeholder (a silent source or a null sink with status 1).
   StreamRef() : StreamRef(NewPlaceholderStream<T>()) {}
   // Takes a reference to `object`, typically one just made with new.
-  explicit StreamRef(T* object) : object_(object) { ++object_->useCount_; }
+  explicit StreamRef(T* object) : object_(object) { object_->AddReference(); }
   StreamRef(const StreamRef& other) : StreamRef(other.object_) {}
   template <class U>
     requires std::is_base_of_v<T, U>
@@ -137,7 +142,7 @@ class StreamRef {
 
   // Holds `object` instead (adding its reference before dropping the old one).
   void Reset(T* object) {
-    ++object->useCount_;
+    object->AddReference();
     T* old = object_;
     object_ = object;
     Release(old);
@@ -149,7 +154,7 @@ class StreamRef {
 
  private:
   static void Release(T* object) {
-    if (--object->useCount_ == 0) delete object;
+    if (object->DropReference()) delete object;
   }
 
   T* object_;
