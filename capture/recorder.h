@@ -43,6 +43,8 @@ class Recorder : public WorkerThread {
  public:
   enum State : int { kIdle = 0, kPaused = 1, kRecording = 2 };
 
+  // Notices reach the UI thread through a hidden "LTQN" window; construct on the UI thread.
+  explicit Recorder(WaveInDevices& devices);
   // `notifier` carries notices to the UI thread; it must not be null.
   Recorder(WaveInDevices& devices, std::unique_ptr<RecorderNotifier> notifier);
   ~Recorder() override;
