@@ -135,8 +135,10 @@ void PaintSlider(HWND hwnd) {
     Strokes edge(dc, shade(kThumbTop));
     edge.Row(0, left, right - 1);
   }
-  Strokes grip(dc, shade(kThumbGrip));
-  for (int x : {left + 4, left + 6}) grip.From(x, 4).To(x, h - 4);
+  {
+    Strokes grip(dc, shade(kThumbGrip));
+    for (int x : {left + 4, left + 6}) grip.From(x, 4).To(x, h - 4);
+  }
   EndPaint(hwnd, &ps);
 }
 

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     PumpMessages();
     const bool written = SnapshotScreen(snapshot);
     if (!written) std::fprintf(stderr, "quillo-gallery: cannot write %s\n", snapshot.c_str());
+    DestroyWindow(window.hwnd());  // and the page it owns: their controls free what they hold
     return written ? 0 : 1;
   }
   const int code = Run(window);
