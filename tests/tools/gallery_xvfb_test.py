@@ -69,8 +69,13 @@ class GalleryFixture(quillo_script.HomeTestCase):
                                         env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.stop_gallery)
-        self.window = wait_for(lambda: self.xdotool("search", "--name", "Quillo Gallery|Custom controls", check=False).split(), what="the window")[0]
+        self.window = wait_for(self.find_window, timeout=30, what="the window")[0]
         self.xdotool("windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        if self.gallery.poll() is not None:
+            raise AssertionError(f"the gallery ended with {self.gallery.returncode}: {self.gallery.stderr.read()}")
+        return self.xdotool("search", "--name", "Quillo Gallery|Custom controls", check=False).split()
 
     def stop_gallery(self):
         if self.gallery.poll() is None:

@@ -8,6 +8,7 @@
 
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/favorites_list.h"
 #include "ui/modeless_dialog.h"
 #include "ui/subclass.h"
@@ -24,16 +25,11 @@ class ControlBehavioursTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetWindowSystem();
-    DialogTemplate t;
-    t.style = WS_POPUP | WS_VISIBLE;
-    t.cx = 160;
-    t.cy = 180;
-    t.items = {LText("Moving", kMovingLabel, 4, 4, 60, 10),
-               LText("Still", kPlainLabel, 70, 4, 60, 10),
-               Control("", kFavoritesListId, WC_LISTVIEW, LVS_REPORT | LVS_SINGLESEL, 4, 20, 100, 60),
-               EditText(103, 4, 90, 40, 12, ES_NUMBER),
-               Control("", kSecondsSpinnerId, UPDOWN_CLASS, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY, 44, 90, 8, 12)};
-    RegisterDialogTemplate("TestBehaviours", t);
+    test::RegisterTestDialog(
+        "TestBehaviours", 160, 180,
+        {LText("Moving", kMovingLabel, 4, 4, 60, 10), LText("Still", kPlainLabel, 70, 4, 60, 10),
+         Control("", kFavoritesListId, WC_LISTVIEW, LVS_REPORT | LVS_SINGLESEL, 4, 20, 100, 60), EditText(103, 4, 90, 40, 12, ES_NUMBER),
+         Control("", kSecondsSpinnerId, UPDOWN_CLASS, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY, 44, 90, 8, 12)});
     dialog_ = CreateModeless(form_, "TestBehaviours");
     list_ = GetDlgItem(dialog_, kFavoritesListId);
     PumpMessages();

@@ -15,6 +15,7 @@ namespace {
 
 using namespace win;
 using test::ColorAt;
+using test::PixelCase;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -54,14 +55,6 @@ class LevelMeterTest : public ::testing::Test {
   HWND meter_ = nullptr;
 };
 
-struct PixelCase {
-  int level;
-  int x;
-  int y;
-  COLORREF expected;
-  const char* what;
-};
-
 TEST_F(LevelMeterTest, OneChannelFillsGreenToZeroAndRedAbove) {
   const PixelCase cases[] = {
       {-127, 1, 5, kBlack, "silence leaves the bar dark"},
@@ -85,9 +78,9 @@ TEST_F(LevelMeterTest, OneChannelFillsGreenToZeroAndRedAbove) {
       {12, 96, 5, kWhite, "the right line stays"},
   };
   for (const PixelCase& c : cases) {
-    Show({static_cast<std::int8_t>(c.level)});
+    Show({static_cast<std::int8_t>(c.value)});
     const Image image = CaptureWindow(meter_);
-    EXPECT_EQ(ColorAt(image, c.x, c.y), c.expected) << c.what << " (level " << c.level << " at " << c.x << "," << c.y << ")";
+    EXPECT_EQ(ColorAt(image, c.x, c.y), c.expected) << c.what << " (level " << c.value << " at " << c.x << "," << c.y << ")";
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/control_behaviours.h"
 #include "ui/modeless_dialog.h"
 #include "ui/subclass.h"
@@ -36,12 +37,7 @@ class PromptEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetWindowSystem();
-    DialogTemplate t;
-    t.style = WS_POPUP | WS_VISIBLE;
-    t.cx = 160;
-    t.cy = 100;
-    t.items = {EditText(kPrompted, 4, 4, 120, 14), EditText(kOther, 4, 24, 120, 14)};
-    RegisterDialogTemplate("TestPrompt", t);
+    test::RegisterTestDialog("TestPrompt", 160, 100, {EditText(kPrompted, 4, 4, 120, 14), EditText(kOther, 4, 24, 120, 14)});
     dialog_ = CreateModeless(form_, "TestPrompt");
     edit_ = GetDlgItem(dialog_, kPrompted);
     other_ = GetDlgItem(dialog_, kOther);

@@ -15,6 +15,7 @@
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/modeless_dialog.h"
 
 namespace quillo {
@@ -31,12 +32,7 @@ class StatusListTest : public ::testing::Test {
   void SetUp() override {
     testing::ResetWindowSystem();
     list_ = std::make_unique<StatusList>();  // registers "LPC" before the dialog uses it
-    DialogTemplate t;
-    t.style = WS_POPUP | WS_VISIBLE;
-    t.cx = 160;
-    t.cy = 190;
-    t.items = {Control("", kLpcControlId, kLpcClassName, 0, 0, 0, 100, 100)};
-    RegisterDialogTemplate("TestStatus", t);
+    test::RegisterTestDialog("TestStatus", 160, 190, {Control("", kLpcControlId, kLpcClassName, 0, 0, 0, 100, 100)});
   }
   void TearDown() override {
     list_.reset();

@@ -42,6 +42,15 @@ HWND MakeControl(HWND parent, const char* className, int id, int x, int y, int w
   return CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent, id);
 }
 
+void RegisterTestDialog(const char* name, short cx, short cy, std::vector<DialogItemTemplate> items) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.cx = cx;
+  t.cy = cy;
+  t.items = std::move(items);
+  RegisterDialogTemplate(name, std::move(t));
+}
+
 COLORREF ColorAt(const Image& image, int x, int y) {
   const std::uint32_t p = image.At(x, y);
   return RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));

@@ -17,7 +17,19 @@ std::vector<win::MSG>& ReceivedCommands();
 win::HWND MakeControl(win::HWND parent, const char* className, int id, int x, int y, int width, int height,
                       win::DWORD style = 0);
 
+// Registers `name`: a visible popup dialog of cx x cy dialog units holding `items`.
+void RegisterTestDialog(const char* name, short cx, short cy, std::vector<win::DialogItemTemplate> items);
+
 // The colour of a pixel of a captured image.
 win::COLORREF ColorAt(const win::Image& image, int x, int y);
+
+// A row of a pixel table: the control's value or level, a point, the colour there and why.
+struct PixelCase {
+  int value;
+  int x;
+  int y;
+  win::COLORREF expected;
+  const char* what;
+};
 
 }  // namespace quillo::test

@@ -13,6 +13,7 @@ namespace {
 
 using namespace win;
 using test::ColorAt;
+using test::PixelCase;
 
 constexpr COLORREF kBelowFill = RGB(153, 204, 102);
 constexpr COLORREF kBelowLine = RGB(102, 153, 51);
@@ -58,14 +59,6 @@ class VolumeSliderTest : public ::testing::Test {
 
   HWND parent_ = nullptr;
   HWND slider_ = nullptr;
-};
-
-struct PixelCase {
-  int value;
-  int x;
-  int y;
-  COLORREF expected;
-  const char* what;
 };
 
 TEST_F(VolumeSliderTest, ColoursFollowTheValue) {
