@@ -100,6 +100,8 @@ void PostQuitMessage(int exitCode) { Queue().PostQuit(exitCode); }
 
 void RunOnUiThread(std::function<void()> task) { Queue().PostTask(std::move(task)); }
 
+bool OnUiThread() { return detail::IsUiThread(); }
+
 bool PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
   detail::ClaimUiThread();
   detail::CollectGraveyard();

@@ -20,6 +20,10 @@ inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(0xFFFF);
 void PostQuitMessage(int exitCode);
 // Any thread: `task` runs on the UI thread, from the message loop.
 void RunOnUiThread(std::function<void()> task);
+// True on the thread that runs the window system, and on any thread before
+// one has used it. Code that other threads call decides with it whether to
+// touch windows or to post.
+bool OnUiThread();
 
 // Blocks until a message is there; false for WM_QUIT. Filters are not
 // supported: pass a null window and zeros.

@@ -39,6 +39,41 @@ class GallerySnapshotTest(quillo_script.HomeTestCase):
         # The self-painted swatch (4, 154)-(102, 176), its first band dark blue.
         self.assertEqual(rows[262][15], (0, 39, 68))
 
+    def test_the_custom_controls_page(self):
+        _, _, rows = self.snapshot("--controls")
+
+        def region(du_left, du_top, du_width, du_height, margin=3):
+            """The pixels of a dialog-unit rectangle, less a margin."""
+            left, top = du_left * 6 // 4 + margin, du_top * 13 // 8 + margin
+            right, bottom = (du_left + du_width) * 6 // 4 - margin, (du_top + du_height) * 13 // 8 - margin
+            return [row[left:right] for row in rows[top:bottom]]
+
+        def has(pixels, colour):
+            return any(colour in row for row in pixels)
+
+        green, red = (0, 255, 0), (255, 0, 0)
+        # The meter (4, 4, 152, 12) shows -6 dB above and +9 dB below: LED bars, red only below.
+        upper, lower = region(4, 4, 152, 6), region(4, 10, 152, 6)
+        self.assertTrue(has(upper, green) and not has(upper, red), "the first channel stays below 0 dB")
+        self.assertTrue(has(lower, green) and has(lower, red), "the second channel reaches into the red")
+        # The slider (4, 20, 92, 10) at -10 dB: its left part in green.
+        self.assertTrue(has(region(4, 20, 30, 10), (153, 204, 102)))
+        # The empty edit box (4, 34, 74, 12) shows its prompt in grey.
+        edit = region(4, 34, 74, 12)
+        self.assertEqual(min(min(p) for row in edit for p in row), 0x75)
+        # The status list (4, 50, 152, 62): dark blue, with a highlighted entry.
+        status = region(4, 50, 152, 62)
+        self.assertTrue(has(status, (0, 39, 68)))
+        self.assertTrue(any(r > g + 100 for row in status for (r, g, b) in row), "a red line of text")
+        # The favourites list (4, 116, 84, 46) with both icons; the stretched tile (92, 132, 64, 14).
+        favorites = region(4, 116, 84, 46)
+        self.assertTrue(has(favorites, (224, 160, 32)) and has(favorites, (48, 112, 208)))
+        self.assertTrue(has(region(92, 132, 64, 14), red))
+
+        _, _, rows = self.snapshot("--controls", "--landscape")
+        self.assertTrue(has(region(4, 50, 130, 68), (0, 39, 68)), "the landscape page has the status list on the left")
+        self.assertTrue(has(region(4, 10, 205, 6), red))
+
     def test_bad_usage_and_unwritable_file(self):
         env = dict(self.env)
         env.pop("DISPLAY", None)

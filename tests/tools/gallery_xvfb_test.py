@@ -1,8 +1,12 @@
 """quillo-gallery in a real window under Xvfb: a click on the push button
 and text typed into an edit box show in the next snapshot, and turning the
-window to landscape re-lays the dialog out from its landscape template."""
+window to landscape re-lays the dialog out from its landscape template. On
+the custom-controls page the meter moves, the status list fills from a
+timer and a worker thread, the slider follows a drag, and an edit box shows
+its prompt until the user types."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -48,8 +52,10 @@ class Xvfb:
             self.process.kill()
 
 
-@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
-class GalleryWindowTest(quillo_script.HomeTestCase):
+class GalleryFixture(quillo_script.HomeTestCase):
+    """The gallery running in Xvfb, started with `extra_args`."""
+    extra_args = ()
+
     def setUp(self):
         super().setUp()
         self.xvfb = Xvfb()
@@ -59,11 +65,17 @@ class GalleryWindowTest(quillo_script.HomeTestCase):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.snapshot_file = os.path.join(self.home, "screen.png")
         gallery = os.path.join(quillo_script.build_dir(), "tools", "quillo-gallery")
-        self.gallery = subprocess.Popen([gallery, "--scale", str(SCALE), "--snapshot-on-key", self.snapshot_file], env=self.env,
+        self.gallery = subprocess.Popen([gallery, "--scale", str(SCALE), "--snapshot-on-key", self.snapshot_file, *self.extra_args],
+                                        env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.stop_gallery)
-        self.window = wait_for(lambda: self.xdotool("search", "--name", "Quillo Gallery", check=False).split(), what="the window")[0]
+        self.window = wait_for(self.find_window, timeout=30, what="the window")[0]
         self.xdotool("windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        if self.gallery.poll() is not None:
+            raise AssertionError(f"the gallery ended with {self.gallery.returncode}: {self.gallery.stderr.read()}")
+        return self.xdotool("search", "--name", "Quillo Gallery|Custom controls", check=False).split()
 
     def stop_gallery(self):
         if self.gallery.poll() is None:
@@ -78,8 +90,9 @@ class GalleryWindowTest(quillo_script.HomeTestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
-    def snapshot(self):
-        """F12 makes the gallery write its screen and its window list."""
+    def snapshot(self, title="Quillo Gallery"):
+        """F12 makes the gallery write its screen and its window list; the
+        controls are those of the top-level window with that title."""
         for name in (self.snapshot_file, self.snapshot_file + ".txt"):
             if os.path.exists(name):
                 os.remove(name)
@@ -87,9 +100,12 @@ class GalleryWindowTest(quillo_script.HomeTestCase):
         wait_for(lambda: os.path.exists(self.snapshot_file), what="the snapshot")
         with open(self.snapshot_file + ".txt", encoding="utf-8") as f:
             controls = {}
+            top = None
             for line in f.read().splitlines():
                 depth, cls, ident, text, x, y, w, h, visible, enabled, focus = line.split("\t")
-                if depth == "1":
+                if depth == "0":
+                    top = text
+                elif depth == "1" and top == title:
                     controls[int(ident)] = {"class": cls, "text": text, "rect": (int(x), int(y), int(w), int(h))}
         return read_png(self.snapshot_file), controls
 
@@ -103,6 +119,10 @@ class GalleryWindowTest(quillo_script.HomeTestCase):
         x, y, w, h = rect
         return [row[x:x + w] for row in rows[y:y + h]]
 
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class GalleryWindowTest(GalleryFixture):
     def test_click_type_and_turn_to_landscape(self):
         first, controls = self.snapshot()
         self.assertEqual(first[:2], (240, 320))
@@ -131,6 +151,64 @@ class GalleryWindowTest(quillo_script.HomeTestCase):
         self.assertEqual(landscape[2][y + 5][x + 5], (0, 39, 68), "and is painted there")
 
         # Closing the window ends the program normally.
+        self.gallery.send_signal(signal.SIGTERM)
+        self.assertEqual(self.gallery.wait(timeout=20), 0)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class ControlsPageTest(GalleryFixture):
+    extra_args = ("--controls",)
+    PAGE = "Custom controls"
+
+    def page(self):
+        return self.snapshot(self.PAGE)
+
+    def feed_counts(self):
+        match = re.match(r"Status entries: timer (\d+), worker (\d+)", self.page()[1][155]["text"])
+        return (int(match.group(1)), int(match.group(2))) if match else (0, 0)
+
+    @staticmethod
+    def darkest(image, rect):
+        x, y, w, h = rect
+        return min(min(p) for row in GalleryFixture.region(image, (x + 3, y + 3, w - 6, h - 6)) for p in row)
+
+    def test_meter_status_list_slider_and_prompt(self):
+        first, controls = self.page()
+        meter, status, slider = controls[102]["rect"], controls[204]["rect"], controls[203]["rect"]
+        prompted, plain = controls[151]["rect"], controls[152]["rect"]
+
+        # The empty edit box shows its prompt in grey, and reads as empty.
+        self.assertEqual(controls[151]["text"], "")
+        self.assertEqual(self.darkest(first, prompted), 0x75)
+
+        # The meter follows a moving level.
+        wait_for(lambda: self.region(self.page()[0], meter) != self.region(first, meter), what="the meter to move")
+
+        # The status list fills from the timer and from the worker thread.
+        wait_for(lambda: (lambda t, w: t >= 2 and w >= 4)(*self.feed_counts()), timeout=20, what="entries from both feeds")
+        filled, _ = self.page()
+        self.assertNotEqual(self.region(filled, status), self.region(first, status))
+
+        # Dragging the thumb to the far left sets -36 dB.
+        x, y, w, h = slider
+        thumb = x + (-10 + 36) * (w - 1) // 48
+        middle = (y + h // 2) * SCALE
+        self.xdotool("mousemove", "--window", self.window, str(thumb * SCALE + 1), str(middle))
+        self.xdotool("mousedown", "1")
+        self.xdotool("mousemove", "--window", self.window, str((thumb - 30) * SCALE), str(middle))
+        self.xdotool("mousemove", "--window", self.window, "0", str(middle))
+        self.xdotool("mouseup", "1")
+        wait_for(lambda: self.page()[1][150]["text"] == "Volume: -36 dB", what="the slider's label")
+
+        # Typing replaces the prompt; leaving the box keeps the text.
+        self.click(prompted)
+        self.xdotool("type", "--delay", "30", "bob")
+        wait_for(lambda: self.page()[1][151]["text"] == "bob", what="typed text")
+        self.click(plain)
+        typed, after = self.page()
+        self.assertEqual(after[151]["text"], "bob")
+        self.assertLess(self.darkest(typed, prompted), 0x40, "real text is dark")
+
         self.gallery.send_signal(signal.SIGTERM)
         self.assertEqual(self.gallery.wait(timeout=20), 0)
 

@@ -35,5 +35,23 @@ inline constexpr int kExit = 801;
 
 inline constexpr int kCounterTimer = 1;
 inline constexpr int kListIconFirst = 500;
+inline constexpr int kShowControls = 1011;
+
+// The custom-controls page.
+inline constexpr const char* kControlsTemplate = "LGalleryControls";
+inline constexpr int kMeter = 102;
+inline constexpr int kSecondsEdit = 103;  // the buddy of spinner 104
+inline constexpr int kSlider = 203;
+inline constexpr int kVolumeLabel = 150;
+inline constexpr int kPromptEdit = 151;
+inline constexpr int kPlainEdit = 152;
+inline constexpr int kStretched = 153;
+inline constexpr int kBack = 154;
+inline constexpr int kFeedLabel = 155;
+inline constexpr int kMeterTimer = 2;
+inline constexpr int kStatusTimer = 3;
+// The favourites list's icons.
+inline constexpr int kFavoriteIcon = 2;
+inline constexpr int kGroupIcon = 23;
 
 }  // namespace quillo::gallery

@@ -2,7 +2,11 @@
 
 #include "platform/win/win.h"
 #include "tools/quillo_gallery/gallery_ids.h"
+#include "ui/control_behaviours.h"
+#include "ui/favorites_list.h"
+#include "ui/level_meter.h"
 #include "ui/lpc.h"
+#include "ui/volume_slider.h"
 
 namespace quillo::gallery {
 
@@ -54,6 +58,51 @@ DialogTemplate Gallery(bool landscape) {
   return t;
 }
 
+// The custom-controls page: meter, slider, prompted edit box, status list,
+// favourites list, seconds spinner and a stretched bitmap.
+DialogTemplate ControlsPage(bool landscape) {
+  struct Place {
+    short x, y, cx, cy;
+  };
+  auto at = [landscape](Place portrait, Place wide) { return landscape ? wide : portrait; };
+  auto item = [](TemplateText text, int id, TemplateClass windowClass, DWORD style, Place p) {
+    return Control(std::move(text), id, std::move(windowClass), style, p.x, p.y, p.cx, p.cy);
+  };
+  const Place meter = at({4, 4, 152, 12}, {4, 4, 205, 12});
+  const Place slider = at({4, 20, 92, 10}, {4, 20, 130, 10});
+  const Place volume = at({98, 21, 60, 10}, {138, 21, 72, 10});
+  const Place prompt = at({4, 34, 74, 12}, {4, 34, 100, 12});
+  const Place plain = at({82, 34, 74, 12}, {108, 34, 100, 12});
+  const Place status = at({4, 50, 152, 62}, {4, 50, 130, 68});
+  const Place favorites = at({4, 116, 84, 46}, {138, 50, 71, 40});
+  const Place seconds = at({92, 116, 34, 12}, {138, 94, 30, 12});
+  const Place spinner = at({126, 116, 8, 12}, {168, 94, 8, 12});
+  const Place stretched = at({92, 132, 64, 14}, {138, 110, 36, 16});
+  const Place back = at({92, 150, 64, 12}, {178, 110, 31, 14});
+  const Place feeds = at({4, 166, 152, 10}, {4, 120, 130, 10});
+
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.title = "Custom controls";
+  t.cx = landscape ? 213 : 160;
+  t.cy = landscape ? 131 : 180;
+  t.items = {
+      item("", kMeter, kLevelMeterClass, 0, meter),
+      item("", kSlider, kVolumeSliderClass, WS_TABSTOP, slider),
+      item("Volume: 0 dB", kVolumeLabel, TemplateClass::Predefined(kStaticAtom), SS_NOPREFIX, volume),
+      EditText(kPromptEdit, prompt.x, prompt.y, prompt.cx, prompt.cy),
+      EditText(kPlainEdit, plain.x, plain.y, plain.cx, plain.cy),
+      item("", kLpcControlId, kLpcClassName, 0, status),
+      item("", kFavoritesListId, WC_LISTVIEW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, favorites),
+      EditText(kSecondsEdit, seconds.x, seconds.y, seconds.cx, seconds.cy, ES_NUMBER),
+      item("", kSecondsSpinnerId, UPDOWN_CLASS, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS, spinner),
+      item("Stretch", kStretched, TemplateClass::Predefined(kButtonAtom), BS_OWNERDRAW | WS_TABSTOP, stretched),
+      PushButton("&Back", kBack, back.x, back.y, back.cx, back.cy),
+      item("", kFeedLabel, TemplateClass::Predefined(kStaticAtom), SS_NOPREFIX, feeds),
+  };
+  return t;
+}
+
 // A 16 x 16 round icon in one colour.
 Image Dot(std::uint32_t rgb) {
   Image image(16, 16, 0);
@@ -77,12 +126,17 @@ void RegisterGalleryResources() {
       MenuItemTemplate{"Gallery", 0, 0,
                        {MenuItemTemplate{"Say hello", kSayHello, 0, {}}, MenuItemTemplate{"Say goodbye", kSayGoodbye, 0, {}},
                         MenuItemTemplate{"", 0, MF_SEPARATOR, {}}, MenuItemTemplate{"Message box...", kShowMessageBox, 0, {}},
+                        MenuItemTemplate{"Custom controls...", kShowControls, 0, {}},
                         MenuItemTemplate{"", 0, MF_SEPARATOR, {}}, MenuItemTemplate{"E&xit", kExit, 0, {}}}},
       MenuItemTemplate{"View", 0, 0,
                        {MenuItemTemplate{"Radio A", kRadioA, MF_CHECKED | MFT_RADIOCHECK, {}}, MenuItemTemplate{"Radio B", kRadioB, 0, {}},
                         MenuItemTemplate{"", 0, MF_SEPARATOR, {}}, MenuItemTemplate{"Disable Push", kTogglePush, 0, {}}}},
   };
   RegisterMenuTemplate(kMenuBarResource, bar);
+  RegisterDialogTemplate(kControlsTemplate, ControlsPage(false));
+  RegisterDialogTemplate(std::string(kControlsTemplate) + "00", ControlsPage(true));
+  RegisterIconResource(kFavoriteIcon, Dot(0xE0A020));
+  RegisterIconResource(kGroupIcon, Dot(0x3070D0));
   RegisterIconResource(kListIconFirst, Dot(0x2E8B57));
   RegisterIconResource(kListIconFirst + 1, Dot(0xC0392B));
 }

@@ -22,6 +22,15 @@ bool GalleryWindow::Create() { return CreateModeless(*this, kGalleryTemplate) !=
 
 void GalleryWindow::Status(const std::string& text) { SetItemText(kStatusLabel, text); }
 
+void GalleryWindow::OpenControls(bool liveFeeds) {
+  if (HWND open = PageWindow()) {
+    SetActiveWindow(open);
+    return;
+  }
+  page_ = std::make_unique<ControlsPage>();
+  if (!page_->Create(hwnd(), liveFeeds)) Status("The controls page could not be made");
+}
+
 void GalleryWindow::OnInit(UINT, WPARAM) {
   SHMENUBARINFO info;
   info.hwndParent = hwnd();
@@ -114,6 +123,7 @@ void GalleryWindow::OnCommand(int id, int code) {
         SetItemText(kComboEdit, "");
       }
       break;
+    case kShowControls: OpenControls(); break;
     case kSayHello: Status("Hello from the menu"); break;
     case kSayGoodbye: Status("Goodbye from the menu"); break;
     case kShowMessageBox: {

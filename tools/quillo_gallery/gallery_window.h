@@ -3,9 +3,11 @@
 // a counter that a timer advances and a self-painted control.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/win/types.h"
+#include "tools/quillo_gallery/controls_page.h"
 #include "tools/quillo_gallery/swatch_control.h"
 #include "ui/modeless_dialog.h"
 
@@ -21,6 +23,11 @@ class GalleryWindow final : public ModelessDialog {
   // F12 writes a snapshot of the screen to this file (and the window list beside it).
   void SetSnapshotFile(std::string path) { snapshotFile_ = std::move(path); }
   int counter() const { return counter_; }
+  // Opens the custom-controls page (or brings it forward); `liveFeeds`
+  // false keeps its first picture.
+  void OpenControls(bool liveFeeds = true);
+  // The page's window while it is open, for the message loop's dialog navigation.
+  win::HWND PageWindow() const { return page_ ? page_->hwnd() : nullptr; }
 
   void OnInit(win::UINT message, win::WPARAM wParam) override;
   void OnDestroy() override;
@@ -35,6 +42,7 @@ class GalleryWindow final : public ModelessDialog {
   void OnScroll(win::WPARAM wParam, win::LPARAM lParam);
 
   SwatchControl swatch_;
+  std::unique_ptr<ControlsPage> page_;
   win::HWND menuBar_ = nullptr;
   win::HIMAGELIST images_ = nullptr;
   int counter_ = 0;

@@ -1,7 +1,8 @@
 // quillo-gallery: a developer program that shows the window system's
 // controls in one dialog, in a real window or headless.
-//   quillo-gallery [--scale N] [--snapshot-on-key FILE]
-//   quillo-gallery --snapshot FILE.png [--landscape]
+//   quillo-gallery [--scale N] [--snapshot-on-key FILE] [--controls]
+//   quillo-gallery --snapshot FILE.png [--landscape] [--controls]
+// --controls opens the custom-controls page at once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,9 @@ using namespace quillo;
 using namespace quillo::win;
 
 int Usage() {
-  std::fprintf(stderr, "usage: quillo-gallery [--scale N] [--snapshot-on-key FILE] | --snapshot FILE.png [--landscape]\n");
+  std::fprintf(stderr,
+               "usage: quillo-gallery [--scale N] [--snapshot-on-key FILE] [--controls] | --snapshot FILE.png [--landscape] "
+               "[--controls]\n");
   return 2;
 }
 
@@ -27,6 +30,7 @@ int Run(gallery::GalleryWindow& window) {
   MSG msg;
   while (GetMessage(&msg)) {
     if (window.PreTranslate(msg)) continue;
+    if (HWND page = window.PageWindow(); page && IsDialogMessage(page, &msg)) continue;
     if (window.hwnd() && IsDialogMessage(window.hwnd(), &msg)) continue;
     TranslateMessage(msg);
     DispatchMessage(msg);
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   std::string snapshot;
   std::string keySnapshot;
   bool landscape = false;
+  bool controls = false;
   int scale = 2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -49,6 +54,8 @@ int main(int argc, char** argv) {
       keySnapshot = argv[++i];
     } else if (arg == "--landscape") {
       landscape = true;
+    } else if (arg == "--controls") {
+      controls = true;
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atoi(argv[++i]);
       if (scale < 1 || scale > 8) return Usage();
@@ -73,10 +80,12 @@ int main(int argc, char** argv) {
     StopDisplay();
     return 1;
   }
+  if (controls) window.OpenControls(snapshot.empty());
   if (!snapshot.empty()) {
     PumpMessages();
     const bool written = SnapshotScreen(snapshot);
     if (!written) std::fprintf(stderr, "quillo-gallery: cannot write %s\n", snapshot.c_str());
+    DestroyWindow(window.hwnd());  // and the page it owns: their controls free what they hold
     return written ? 0 : 1;
   }
   const int code = Run(window);

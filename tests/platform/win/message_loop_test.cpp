@@ -132,6 +132,14 @@ TEST_F(MessageLoopTest, RunOnUiThreadRunsFromTheLoop) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(MessageLoopTest, OnlyTheThreadThatRunsTheWindowsIsTheUiThread) {
+  MakeTop();  // this thread now runs the window system
+  EXPECT_TRUE(OnUiThread());
+  bool elsewhere = true;
+  std::thread([&elsewhere] { elsewhere = OnUiThread(); }).join();
+  EXPECT_FALSE(elsewhere);
+}
+
 TEST_F(MessageLoopTest, TimersFireWhenDueOnceEvenWhenLate) {
   testing::FakeClock clock;
   HWND top = MakeTop();
