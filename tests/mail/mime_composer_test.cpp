@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/time_zone.h"
+#include "tests/support/calendar.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -20,13 +21,7 @@ class ZoneScope {
 };
 
 Seconds LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  CalendarTime calendar;
-  calendar.year = year - 1900;
-  calendar.month = month - 1;
-  calendar.day = day;
-  calendar.hour = hour;
-  calendar.minute = minute;
-  calendar.second = second;
+  CalendarTime calendar = test::CalendarOf(year, month, day, hour, minute, second);
   return MakeTime(calendar);
 }
 

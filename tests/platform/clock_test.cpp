@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/calendar.h"
+
 namespace quillo {
 namespace {
 
@@ -37,16 +39,7 @@ class ZoneScope {
   bool hadPrevious_ = false;
 };
 
-CalendarTime Calendar(int year, int month, int day, int hour, int minute = 0, int second = 0) {
-  CalendarTime calendar;
-  calendar.year = year - 1900;
-  calendar.month = month - 1;
-  calendar.day = day;
-  calendar.hour = hour;
-  calendar.minute = minute;
-  calendar.second = second;
-  return calendar;
-}
+using test::CalendarOf;
 
 Seconds Utc(int year, int month, int day, int hour, int minute = 0) {
   tm t{};
@@ -132,28 +125,28 @@ TEST(ClockTest, AgreesWithTheSystemAcrossTransitionsInManyZones) {
 
 TEST(ClockTest, SouthernHemisphereIsInDaylightTimeAroundNewYear) {
   ZoneScope scope("AEST-10AEDT,M10.1.0,M4.1.0/3");
-  CalendarTime summer = Calendar(2026, 1, 15, 12);
+  CalendarTime summer = CalendarOf(2026, 1, 15, 12);
   EXPECT_EQ(MakeTime(summer), Utc(2026, 1, 15, 1));  // +11
-  CalendarTime winter = Calendar(2026, 7, 15, 12);
+  CalendarTime winter = CalendarOf(2026, 7, 15, 12);
   EXPECT_EQ(MakeTime(winter), Utc(2026, 7, 15, 2));  // +10
   // Daylight time starts on the first Sunday of October, 4 October 2026, at 02:00 standard time.
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 10, 4, 1, 59, 59)));
-  EXPECT_TRUE(InDaylightTime(Calendar(2026, 10, 4, 2, 0, 0)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 10, 4, 1, 59, 59)));
+  EXPECT_TRUE(InDaylightTime(CalendarOf(2026, 10, 4, 2, 0, 0)));
   // It ends on 5 April 2026 at 03:00 daylight time, which is 02:00 standard time.
-  EXPECT_TRUE(InDaylightTime(Calendar(2026, 4, 5, 1, 59, 59)));
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 4, 5, 2, 0, 0)));
+  EXPECT_TRUE(InDaylightTime(CalendarOf(2026, 4, 5, 1, 59, 59)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 4, 5, 2, 0, 0)));
 }
 
 TEST(ClockTest, TransitionDaysDecideByTimeOfDay) {
   ZoneScope scope("CET-1CEST,M3.5.0,M10.5.0/3");
   // 2026: last Sunday of March is the 29th, of October the 25th.
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 3, 29, 1, 59, 59)));
-  EXPECT_TRUE(InDaylightTime(Calendar(2026, 3, 29, 2, 0, 0)));
-  EXPECT_TRUE(InDaylightTime(Calendar(2026, 10, 25, 1, 59, 59)));
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 10, 25, 2, 0, 0)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 3, 29, 1, 59, 59)));
+  EXPECT_TRUE(InDaylightTime(CalendarOf(2026, 3, 29, 2, 0, 0)));
+  EXPECT_TRUE(InDaylightTime(CalendarOf(2026, 10, 25, 1, 59, 59)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 10, 25, 2, 0, 0)));
   // A month with five Sundays uses the fifth; one with four steps back to the fourth.
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 3, 22, 12)));
-  EXPECT_TRUE(InDaylightTime(Calendar(2026, 3, 30, 12)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 3, 22, 12)));
+  EXPECT_TRUE(InDaylightTime(CalendarOf(2026, 3, 30, 12)));
 }
 
 TEST(ClockTest, WithoutDaylightSavingMakeTimeAndLocalCalendarAreExactInverses) {
@@ -165,12 +158,12 @@ TEST(ClockTest, WithoutDaylightSavingMakeTimeAndLocalCalendarAreExactInverses) {
   }
   // Summer noon in Berlin reads as 11:00: only the standard bias applies.
   EXPECT_EQ(LocalCalendar(Utc(2026, 7, 1, 10)).hour, 11);
-  EXPECT_FALSE(InDaylightTime(Calendar(2026, 7, 1, 12)));
+  EXPECT_FALSE(InDaylightTime(CalendarOf(2026, 7, 1, 12)));
 }
 
 TEST(ClockTest, MakeTimeFillsDayOfYearAndWeekday) {
   ZoneScope scope("UTC0");
-  CalendarTime calendar = Calendar(2024, 12, 31, 23, 59, 59);
+  CalendarTime calendar = CalendarOf(2024, 12, 31, 23, 59, 59);
   EXPECT_EQ(MakeTime(calendar), Utc(2024, 12, 31, 23, 59) + 59);
   EXPECT_EQ(calendar.yearDay, 365);  // a leap year
   EXPECT_EQ(calendar.weekday, 2);    // a Tuesday
