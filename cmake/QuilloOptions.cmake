@@ -3,7 +3,14 @@
 set(QUILLO_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (address + undefined) or 'thread'")
 set_property(CACHE QUILLO_SANITIZE PROPERTY STRINGS "" address thread)
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+# Warnings are errors in the project's own scripts and CI (QUILLO_WERROR=ON);
+# a plain build, as packagers make it, only shows them, since compilers differ
+# in their false positives (GCC 12 at -O3 warns inside std::string).
+option(QUILLO_WERROR "Treat compiler warnings as errors" OFF)
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(QUILLO_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(QUILLO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -44,9 +44,16 @@ quillo_install_packages() {
 }
 
 # quillo_build DIR [cmake options...]: configures (once) and builds into DIR.
+# Warnings are errors here; a developer machine with ccache reuses objects
+# across build folders and work trees.
 quillo_build() {
   local dir="$1"
   shift
-  cmake -S "$QUILLO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$QUILLO_ROOT" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$QUILLO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_WERROR=ON "${launcher[@]}" "$@" >/dev/null &&
     cmake --build "$dir" -j "$(nproc)"
 }
