@@ -24,7 +24,11 @@ int main() {
   }).detach();
   DisplayOptions options;
   options.title = "Quillo idle";
-  StartDisplay(options);
+  std::string error;
+  if (!StartDisplay(options, &error)) {
+    std::fprintf(stderr, "quillo_idle_loop: %s\n", error.c_str());
+    return 1;
+  }
   DialogTemplate t;
   t.style = WS_POPUP | WS_VISIBLE;
   t.cx = 160;

@@ -13,10 +13,12 @@ struct DisplayOptions {
   std::string title = "Quillo";
 };
 
-// Opens the presenter unless headless is asked for, QUILLO_HEADLESS=1 is
-// set, there is no display (neither DISPLAY nor WAYLAND_DISPLAY), or SDL
-// cannot open a window. True when a real window shows.
-bool StartDisplay(const DisplayOptions& options);
+// Opens the presenter unless headless is asked for (options.headless or
+// QUILLO_HEADLESS=1). True when the screen is ready: a real window, or
+// headless as asked. False, with one line naming the cause in *error, when
+// no display is set or the one named cannot be opened: a program then says
+// so and exits rather than run unseen.
+bool StartDisplay(const DisplayOptions& options, std::string* error = nullptr);
 void StopDisplay();
 bool IsHeadless();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/win/backend.h"
 #include "platform/win/display.h"
@@ -77,6 +78,12 @@ class SdlPresenter final : public detail::DisplayBackend {
   bool Open(const DisplayOptions& options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only the desktop's own display: SDL would otherwise fall back to a
+    // console or off-screen driver and the window would never be seen.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     scale_ = std::max(1, options.scale);
     const int width = GetSystemMetricsWidth() * scale_;
@@ -246,20 +253,33 @@ std::unique_ptr<SdlPresenter>& Presenter() {
 bool WantsHeadless(const DisplayOptions& options) {
   if (options.headless) return true;
   const char* flag = std::getenv("QUILLO_HEADLESS");
-  if (flag && std::strcmp(flag, "1") == 0) return true;
+  return flag && std::strcmp(flag, "1") == 0;
+}
+
+std::string DisplayNames() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return !(x11 && *x11) && !(wayland && *wayland);
+  std::string names;
+  if (x11 && *x11) names = std::string("DISPLAY=") + x11;
+  if (wayland && *wayland) names += (names.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return names;
 }
 
 }  // namespace
 
-bool StartDisplay(const DisplayOptions& options) {
+bool StartDisplay(const DisplayOptions& options, std::string* error) {
   detail::ClaimUiThread();
-  if (Presenter()) return true;
-  if (WantsHeadless(options)) return false;
+  if (Presenter() || WantsHeadless(options)) return true;
+  const std::string names = DisplayNames();
+  if (names.empty()) {
+    if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (QUILLO_HEADLESS=1 runs without a window)";
+    return false;
+  }
   auto presenter = std::make_unique<SdlPresenter>();
-  if (!presenter->Open(options)) return false;
+  if (!presenter->Open(options)) {
+    if (error) *error = "cannot open the display (" + names + "): " + SDL_GetError();
+    return false;
+  }
   Presenter() = std::move(presenter);
   return true;
 }

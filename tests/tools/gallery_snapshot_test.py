@@ -84,6 +84,20 @@ class GallerySnapshotTest(quillo_script.HomeTestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot write", result.stderr)
 
+    def test_without_a_display_it_says_so_and_exits(self):
+        env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QUILLO_HEADLESS")}
+        result = subprocess.run([gallery_path()], capture_output=True, text=True, env=env, timeout=2)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn("DISPLAY", lines[0])
+
+        env["DISPLAY"] = ":97"  # no server there
+        result = subprocess.run([gallery_path()], capture_output=True, text=True, env=env, timeout=5)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(":97", result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+
 
 if __name__ == "__main__":
     quillo_script.main()

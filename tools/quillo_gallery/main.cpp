@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
   options.headless = !snapshot.empty();
   options.scale = scale;
   options.title = "Quillo Gallery";
-  StartDisplay(options);
+  std::string error;
+  if (!StartDisplay(options, &error)) {
+    std::fprintf(stderr, "quillo-gallery: %s\n", error.c_str());
+    return 1;
+  }
 
   gallery::GalleryWindow window;
   window.SetSnapshotFile(keySnapshot);
