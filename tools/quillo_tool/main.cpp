@@ -20,8 +20,11 @@ constexpr Command kCommands[] = {
     {"setting", quillo::tool::SettingCommand,
      "setting get [--user|--machine] SECTION NAME\n"
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
-     "       setting list [SECTION]"},
-    {"log", quillo::tool::LogCommand, "log TEXT"},
+     "       setting delete [--user|--machine] SECTION NAME\n"
+     "       setting list [--known [--markdown]] [SECTION]"},
+    {"log", quillo::tool::LogCommand,
+     "log TEXT\n"
+     "       log show [YYYY-MM-DD] [--follow]"},
     {"devices", quillo::tool::DevicesCommand, "devices"},
     {"record", quillo::tool::RecordCommand, "record OUT.wav [--seconds N]"},
     {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
