@@ -11,7 +11,7 @@
 namespace quillo {
 
 inline constexpr const char* kDefaultDeviceName = "[Default Sound In]";
-inline constexpr const char* kRecordMixerName = "Windows Record Mixer";
+inline constexpr const char* kRecordMixerName = "Default input";
 inline constexpr int kMinimumChannelEntries = 10;
 
 struct DeviceSelection {

@@ -49,10 +49,10 @@ TEST_F(DeviceSelectionTest, ListsShowDefaultFirstAndPadChannelsToTen) {
   MemoryMixer three;
   for (const char* name : {"Microphone", "Line In", "CD"}) three.AddSource(name, static_cast<std::uint32_t>(name[0]));
   devices_.AttachMixer(1, three);
-  EXPECT_EQ(ChannelListEntries(devices_, 2), (std::vector<std::string>{"Windows Record Mixer", "Microphone", "Line In",
+  EXPECT_EQ(ChannelListEntries(devices_, 2), (std::vector<std::string>{"Default input", "Microphone", "Line In",
                                                                       "CD", "", "", "", "", "", ""}));
   // No mixer: the record mixer entry and nine fillers.
-  EXPECT_EQ(ChannelListEntries(devices_, 1), (std::vector<std::string>{"Windows Record Mixer", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(ChannelListEntries(devices_, 1), (std::vector<std::string>{"Default input", "", "", "", "", "", "", "", "", ""}));
 
   MemoryMixer twelve;
   for (int i = 0; i < 12; ++i) twelve.AddSource("S" + std::to_string(i), static_cast<std::uint32_t>(i));
