@@ -21,6 +21,7 @@ struct FrameHeader {
   int bitRateKbps = 0;
   int size = 0;  // bytes, header included
   int samples = 0;
+  bool checksum = false;  // a 16-bit CRC follows the header
 };
 
 std::optional<FrameHeader> ParseFrameHeader(const unsigned char* p) {
@@ -39,6 +40,7 @@ std::optional<FrameHeader> ParseFrameHeader(const unsigned char* p) {
   h.bitRateKbps = h.version == 1 ? kMpeg1BitRates[bitRateIndex] : kMpeg2BitRates[bitRateIndex];
   h.channels = (p[3] >> 6) == 3 ? 1 : 2;
   h.samples = h.version == 1 ? 1152 : 576;
+  h.checksum = (p[1] & 1) == 0;
   const int padding = (p[2] >> 1) & 1;
   h.size = (h.samples / 8) * h.bitRateKbps * 1000 / h.rate + padding;
   return h;
@@ -51,7 +53,7 @@ std::uint32_t GetBe32(const unsigned char* p) {
 // Reads the Xing/Info header (and LAME's delay and padding) of the first frame, if it is one.
 bool ReadInfoFrame(const unsigned char* frame, const FrameHeader& h, Mp3Info& info) {
   const int sideInfo = h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
-  std::size_t at = 4 + static_cast<std::size_t>(sideInfo);
+  std::size_t at = 4 + (h.checksum ? 2 : 0) + static_cast<std::size_t>(sideInfo);
   const auto size = static_cast<std::size_t>(h.size);
   if (at + 8 > size) return false;
   if (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0) return false;

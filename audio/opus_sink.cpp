@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "audio/ogg_opus_info.h"
+#include "audio/riff.h"
+
 namespace quillo {
 
 namespace {
@@ -59,8 +62,25 @@ OpusSink::~OpusSink() { Finish(); }
 
 int OpusSink::WritePage(void* sink, const unsigned char* bytes, std::int32_t size) {
   auto* self = static_cast<OpusSink*>(sink);
+  // The first page is the OpusHead alone: 27 bytes of page header, one lacing value, then the packet.
+  constexpr int kPreSkipAt = 27 + 1 + 10;
+  if (self->bytesWritten_ == 0 && size >= kPreSkipAt + 2) self->preSkip_ = GetLe16(bytes + kPreSkipAt);
+  self->lastPage_.assign(bytes, bytes + size);
+  self->lastPageOffset_ = self->bytesWritten_;
   self->file_.Write(bytes, static_cast<std::size_t>(size));
+  self->bytesWritten_ += size;
   return self->file_.ok() ? 0 : 1;
+}
+
+// An empty recording's stream ends at its pre-skip: no samples.
+void OpusSink::MendEmptyStreamEnd() {
+  constexpr std::size_t kPageHeaderSize = 27;
+  if (lastPage_.size() < kPageHeaderSize || (lastPage_[5] & 4) == 0) return;  // not the last page
+  PutLe32(lastPage_.data() + 6, static_cast<std::uint32_t>(preSkip_));
+  PutLe32(lastPage_.data() + 10, 0);
+  PutLe32(lastPage_.data() + 22, 0);
+  PutLe32(lastPage_.data() + 22, OggChecksum(lastPage_));
+  file_.WriteAt(lastPageOffset_, lastPage_.data(), lastPage_.size());
 }
 
 int OpusSink::ClosePages(void*) { return 0; }  // the file closes in Finish
@@ -77,7 +97,17 @@ void OpusSink::write(Sample* frames, int count) {
 bool OpusSink::Finish() {
   if (finished_) return file_.ok() && encoderOk_;
   finished_ = true;
+  // libopusenc cannot drain a stream without audio (it reads its end granule
+  // uninitialised, and may fail an assertion): one silent sample is encoded,
+  // and the last page's granule is then set back to the pre-skip, which makes
+  // the stream empty.
+  const bool empty = frames_written() == 0;
+  if (empty) {
+    const short silence = 0;
+    if (ope_encoder_write(encoder_, &silence, 1) != OPE_OK) encoderOk_ = false;
+  }
   if (ope_encoder_drain(encoder_) != OPE_OK) encoderOk_ = false;
+  if (empty) MendEmptyStreamEnd();
   ope_encoder_destroy(encoder_);
   encoder_ = nullptr;
   return file_.Close() && encoderOk_;

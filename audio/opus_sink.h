@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/encoded_tags.h"
 #include "audio/stream.h"
@@ -36,10 +37,15 @@ class OpusSink final : public AudioSink {
  private:
   static int WritePage(void* sink, const unsigned char* bytes, std::int32_t size);
   static int ClosePages(void* sink);
+  void MendEmptyStreamEnd();
 
   OggOpusEnc* encoder_ = nullptr;
   WaveWriter file_;
   short pcm_[kMaxBlockFrames];
+  std::int64_t bytesWritten_ = 0;
+  int preSkip_ = 0;                        // from the OpusHead page
+  std::int64_t lastPageOffset_ = 0;
+  std::vector<unsigned char> lastPage_;    // the latest page, as written
   bool encoderOk_ = true;
   bool finished_ = false;
 };
