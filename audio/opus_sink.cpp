@@ -46,6 +46,11 @@ OpusSink::OpusSink(File file, std::int32_t rate, const EncodedTags& tags)
     if (encoder_ != nullptr &&
         (ope_encoder_ctl(encoder_, OPUS_SET_APPLICATION(OPUS_APPLICATION_VOIP)) != OPE_OK ||
          ope_encoder_ctl(encoder_, OPUS_SET_BITRATE(kOpusBitRate)) != OPE_OK ||
+         // A file is not a network stream: the bit rate may follow the speech freely.
+         ope_encoder_ctl(encoder_, OPUS_SET_VBR_CONSTRAINT(0)) != OPE_OK ||
+         ope_encoder_ctl(encoder_, OPUS_SET_COMPLEXITY(10)) != OPE_OK ||
+         // The input is 16-bit: lets the encoder treat what lies below that as silence.
+         ope_encoder_ctl(encoder_, OPUS_SET_LSB_DEPTH(16)) != OPE_OK ||
          ope_encoder_ctl(encoder_, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_20_MS)) != OPE_OK)) {
       ope_encoder_destroy(encoder_);
       encoder_ = nullptr;

@@ -1,10 +1,9 @@
 // The delivery job: one spooled recording becomes sent mail. The recording is
-// levelled to half of full scale, encoded as a GSM 06.10 WAV (or the MP3 or Opus
-// of "AttachmentFormat") attachment named
-// after the recording and its time, and mailed with the explanation text to
-// the recipients, or once per line of a group's member file. The outcome is
-// logged; the attachment and (unless the job was stopped) the recording are
-// deleted afterwards.
+// levelled to half of full scale, encoded as the attachment ("AttachmentFormat":
+// GSM 06.10 WAV by default, MP3 or Opus) named after the recording and its
+// time, and mailed with the explanation text to the recipients, or once per
+// line of a group's member file. The outcome is logged; the attachment and
+// (unless the job was stopped) the recording are deleted afterwards.
 #pragma once
 
 #include <string>
