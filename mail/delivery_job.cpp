@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "audio/adapt.h"
-#include "audio/gsm_wave_sink.h"
+#include "audio/attachment_format.h"
 #include "audio/measure_gain.h"
 #include "audio/open_wave_source.h"
 #include "mail/address_groups.h"
 #include "mail/email_defaults.h"
+#include "mail/email_setting_names.h"
 #include "mail/mail_request.h"
 #include "mail/mime_composer.h"
 #include "platform/activity_log.h"
@@ -39,19 +40,18 @@ constexpr const char* kExplanationStart =
 constexpr const char* kExplanationEnd = ".\n\n";
 
 // Levels the recording and encodes it into the attachment: 0, 1 stopped, 2 failed.
-int Compress(const std::string& recording, const std::string& attachment, const Event* stop) {
+int Compress(const std::string& recording, const std::string& attachment, AttachmentFormat format,
+             const EncodedTags& tags, const Event* stop) {
   SourceRef source;
   OpenWaveSource(recording, source);
   SinkRef sink;
-  CreateGsmWaveSink(attachment, sink);
+  CreateAttachmentSink(format, attachment, AttachmentRateFor(format, source->rate()), tags, sink);
   std::int32_t gainPercent = 100;
   // A stop during the scan is seen again by Pump; an unusable source fails there.
   LevelSource(stop, source, gainPercent);
   int result = Pump(stop, source, sink);
   // The attachment is complete only once its last block and header are written.
-  auto* gsm = dynamic_cast<GsmWaveSink*>(sink.get());
-  const bool finished = gsm != nullptr && gsm->Finish();
-  if (result == kJobDone && !finished) result = kJobFailed;
+  if (!FinishAttachmentSink(*sink) && result == kJobDone) result = kJobFailed;
   return result;
 }
 
@@ -134,19 +134,27 @@ std::string MessageText() {
   return text + ExplanationText();
 }
 
-std::string RecordingTimeStamp(const std::string& recordingPath) {
+namespace {
+
+Seconds RecordingTime(const std::string& recordingPath) {
   Seconds seconds = 0;
   struct stat st {};
   if (::stat(recordingPath.c_str(), &st) == 0) seconds = FileTimeToSeconds(st.st_mtim);
-  if (seconds == 0) seconds = Now();
-  const DateTimeText texts = DateTimeTexts(seconds);
+  return seconds == 0 ? Now() : seconds;
+}
+
+}  // namespace
+
+std::string RecordingTimeStamp(const std::string& recordingPath) {
+  const DateTimeText texts = DateTimeTexts(RecordingTime(recordingPath));
   std::string stamp = Format("%s %s", texts.date.c_str(), texts.time.c_str());
   std::replace(stamp.begin(), stamp.end(), ':', '-');
   return stamp;
 }
 
-std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp) {
-  return AppendPath(TempFolder(), FileTitleOf(recordingPath) + " " + timeStamp + ".wav");
+std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp,
+                              const char* extension) {
+  return AppendPath(TempFolder(), FileTitleOf(recordingPath) + " " + timeStamp + extension);
 }
 
 int DeliveryJob(const SpoolRecord& record, const Event* stop, const DeliveryOptions& options,
@@ -159,8 +167,11 @@ int DeliveryJob(const SpoolRecord& record, const Event* stop, const DeliveryOpti
   if ((!group && record.recipients.empty()) || record.audioPath.empty()) return kJobFailed;
 
   AppLog().Log(kCompressingMessage);
-  const std::string attachment = AttachmentPathFor(record.audioPath, stamp);
-  int result = Compress(record.audioPath, attachment, stop);
+  // Read at each delivery, so that a change applies to what is still queued.
+  const AttachmentFormat format = AttachmentFormatOrDefault(GetSetting(settings::kEmail, settings::kAttachmentFormat));
+  const std::string attachment = AttachmentPathFor(record.audioPath, stamp, AttachmentExtension(format));
+  const DateTimeText recorded = DateTimeTexts(RecordingTime(record.audioPath));
+  int result = Compress(record.audioPath, attachment, format, {kVoiceMessageTitle, recorded.date, recorded.time}, stop);
   if (result == kJobFailed) AppLog().LogCompressionFailed();
   if (result == kJobDone) result = SendToRecipients(record, group, attachment, stop, options, out);
 

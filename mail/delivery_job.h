@@ -1,9 +1,9 @@
 // The delivery job: one spooled recording becomes sent mail. The recording is
-// levelled to half of full scale, encoded as a GSM 06.10 WAV attachment named
-// after the recording and its time, and mailed with the explanation text to
-// the recipients, or once per line of a group's member file. The outcome is
-// logged; the attachment and (unless the job was stopped) the recording are
-// deleted afterwards.
+// levelled to half of full scale, encoded as the attachment ("AttachmentFormat":
+// GSM 06.10 WAV by default, MP3 or Opus) named after the recording and its
+// time, and mailed with the explanation text to the recipients, or once per
+// line of a group's member file. The outcome is logged; the attachment and
+// (unless the job was stopped) the recording are deleted afterwards.
 #pragma once
 
 #include <string>
@@ -47,8 +47,10 @@ int DeliveryJob(const SpoolRecord& record, const Event* stop, const DeliveryOpti
 // current time when the file's time cannot be read.
 std::string RecordingTimeStamp(const std::string& recordingPath);
 
-// "<temporary folder>/<title> <time stamp>.wav".
-std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp);
+// "<temporary folder>/<title> <time stamp><extension>" (".wav", or the
+// extension of the "AttachmentFormat" chosen).
+std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp,
+                              const char* extension = ".wav");
 
 // "EmailText.txt" of the data folder and the separator when that file can be
 // read, then the explanation text.

@@ -11,6 +11,7 @@ QUILLO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata python3 python3-aiosmtpd python3-numpy
   sox libsox-fmt-all ffmpeg libgsm-tools espeak-ng
+  libmp3lame-dev libopusenc-dev libopus-dev libogg-dev lame opus-tools
   xvfb xauth xdotool
 )
 
