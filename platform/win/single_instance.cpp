@@ -39,15 +39,17 @@ std::vector<std::string> Split(const std::string& line, char separator) {
 
 bool Clean(const std::string& field) { return field.find_first_of("\t\n") == std::string::npos; }
 
-// "HANDOVER\tclass\ttitle\tmessage\twParam\tlParam\n"
+// "HANDOVER\tclass\ttitle\tmessage\twParam\tlParam[\ttoken]\n"
 std::string Encode(const HandOver& h) {
-  return std::string(kVerb) + "\t" + h.windowClass + "\t" + h.windowTitle + "\t" + std::to_string(h.message) + "\t" +
-         std::to_string(h.wParam) + "\t" + std::to_string(h.lParam) + "\n";
+  std::string line = std::string(kVerb) + "\t" + h.windowClass + "\t" + h.windowTitle + "\t" + std::to_string(h.message) + "\t" +
+                     std::to_string(h.wParam) + "\t" + std::to_string(h.lParam);
+  if (!h.activationToken.empty()) line += "\t" + h.activationToken;
+  return line + "\n";
 }
 
 bool Decode(const std::string& line, HandOver* out) {
   const auto parts = Split(line, '\t');
-  if (parts.size() != 6 || parts[0] != kVerb) return false;
+  if ((parts.size() != 6 && parts.size() != 7) || parts[0] != kVerb) return false;
   char* end = nullptr;
   const unsigned long message = std::strtoul(parts[3].c_str(), &end, 10);
   if (*end || parts[3].empty()) return false;
@@ -60,6 +62,7 @@ bool Decode(const std::string& line, HandOver* out) {
   out->message = static_cast<UINT>(message);
   out->wParam = static_cast<WPARAM>(wParam);
   out->lParam = static_cast<LPARAM>(lParam);
+  if (parts.size() == 7) out->activationToken = parts[6];
   return true;
 }
 
@@ -84,6 +87,8 @@ bool SameUser(int fd) {
 bool CarryOut(const HandOver& handOver) {
   HWND target = FindWindow(handOver.windowClass, handOver.windowTitle);
   if (!target) return false;
+  // The presenter's raise hands the token to the desktop (SDL reads it from the environment).
+  if (!handOver.activationToken.empty()) ::setenv("XDG_ACTIVATION_TOKEN", handOver.activationToken.c_str(), 1);
   SetForegroundWindow(target);
   return PostMessage(target, handOver.message, handOver.wParam, handOver.lParam);
 }
@@ -165,6 +170,8 @@ void SingleInstance::AcceptLoop() {
 
 bool SingleInstance::Send(const HandOver& handOver, int timeoutMs) {
   if (primary_ || !Clean(handOver.windowClass) || !Clean(handOver.windowTitle)) return false;
+  HandOver sent = handOver;
+  if (!Clean(sent.activationToken) || sent.activationToken.size() > 256) sent.activationToken.clear();
   sockaddr_un address;
   if (!FillAddress(socketPath_, &address)) return false;
   const Deadline deadline(timeoutMs);
@@ -173,7 +180,7 @@ bool SingleInstance::Send(const HandOver& handOver, int timeoutMs) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const std::string line = Encode(handOver);
+      const std::string line = Encode(sent);
       bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
       char answer[8] = {};
       pollfd in{fd, POLLIN, 0};

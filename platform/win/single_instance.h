@@ -20,6 +20,9 @@ struct HandOver {
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // The desktop's activation token of the second start (XDG_ACTIVATION_TOKEN
+  // or DESKTOP_STARTUP_ID), which lets the running window come forward; may be empty.
+  std::string activationToken;
 };
 
 class SingleInstance {
