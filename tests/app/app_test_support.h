@@ -44,7 +44,7 @@ struct QueuedMessage {
 };
 
 class MainWindowTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
 
