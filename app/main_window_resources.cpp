@@ -45,7 +45,7 @@ DialogTemplate MainWindow(bool landscape) {
   t.style = WS_POPUP | WS_VISIBLE;
   t.title = kMainTitle;
   t.cx = landscape ? 213 : 160;
-  t.cy = landscape ? 131 : 180;
+  t.cy = landscape ? 147 : 196;  // the whole screen; the menu bar takes its strip off the bottom
   t.items = {
       At("", kAddressCombo, TemplateClass::Predefined(kComboBoxAtom), CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, combo),
       OwnerButton("Quillo", kRecordButton, record),

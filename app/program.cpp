@@ -45,6 +45,8 @@ void PrintUsage(std::FILE* out) {
                "Records a spoken message for the address in the window and mails it.\n"
                "  --record   start recording in the running Quillo, or stop it when it records;\n"
                "             bind it to a desktop keyboard shortcut as the record button\n"
+               "  --snapshot FILE.png [--landscape]\n"
+               "             draw the main window headless into a PNG file and exit\n"
                "Without a display Quillo says so and exits 1; QUILLO_HEADLESS=1 runs it unseen.\n");
 }
 
@@ -97,12 +99,43 @@ void StopSpool(SendSpool& spool) {
   if (!spool.Stop(kWorkerStopMs)) AppLog().Log("The send spool's worker did not stop; its record stays queued.", true);
 }
 
+// Draws the main window headless (for the README's picture); its own home keeps the user's files out.
+int Snapshot(const std::string& file, bool landscape) {
+  RegisterMainWindowResources();
+  SetScreenOrientation(landscape);
+  DisplayOptions options;
+  options.headless = true;
+  std::string error;
+  if (!StartDisplay(options, &error)) {
+    std::fprintf(stderr, "quillo: %s\n", error.c_str());
+    return 1;
+  }
+  SendSpool spool;
+  MainWindow window(CaptureDevices(), spool);
+  if (!window.Create()) return 1;
+  PumpMessages();
+  const bool written = SnapshotScreen(file);
+  if (!written) std::fprintf(stderr, "quillo: cannot write %s\n", file.c_str());
+  DestroyWindow(window.hwnd());
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int RunQuillo(int argc, char** argv) {
   bool record = false;
+  bool landscape = false;
+  std::string snapshot;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--snapshot" && i + 1 < argc) {
+      snapshot = argv[++i];
+      continue;
+    }
+    if (arg == "--landscape") {
+      landscape = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       PrintUsage(stdout);
       return 0;
@@ -119,6 +152,11 @@ int RunQuillo(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
+  if (landscape && snapshot.empty()) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  if (!snapshot.empty()) return Snapshot(snapshot, landscape);
 
   // Process-wide objects, in their order: send spool, activity log, level tables.
   SendSpool& spool = AppSpool();
