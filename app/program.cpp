@@ -175,8 +175,7 @@ int RunQuillo(int argc, char** argv) {
     handOver.windowTitle = kMainTitle;
     handOver.message = record ? kToggleRecordMessage : WM_HOTKEY;
     handOver.wParam = record ? 0 : kRecordHotKey;
-    handOver.activationToken = ActivationToken();
-    instance->Send(handOver, kHandOverTimeoutMs);
+    instance->Send(handOver, kHandOverTimeoutMs, ActivationToken());
     return 0;
   }
 

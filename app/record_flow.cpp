@@ -208,13 +208,13 @@ void MainWindow::CountdownStep() {
 }
 
 void MainWindow::RefreshCountdown() {
-  const bool counting = !IsRecording() && countdown_ != 0;
-  const bool autosending = counting && AutosendOn();
+  const bool autosending = !IsRecording() && countdown_ != 0 && AutosendOn();
   std::string line;
   if (autosending) line = paused_ ? std::string(kCountdownPaused) : Format(kCountdownFormat, countdown_);
   SetItemText(kCountdownLine, line);
   EnableMenuCommand(kCmdSend, HasPending());
-  EnableMenuCommand(kCmdPause, autosending);
+  // The menu's Send and Pause follow the buttons' rule.
+  EnableMenuCommand(kCmdPause, HasPending() && AutosendOn());
   for (int id : {kSendButton, kPauseButton, kDeleteButton}) InvalidateRect(Item(id), nullptr, false);
 }
 

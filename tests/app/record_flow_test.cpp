@@ -196,13 +196,13 @@ TEST_F(RecordFlowTest, HoldingTheRecordKeyRecordsUntilItIsReleased) {
 TEST_F(RecordFlowTest, SecondStartHandOverRecordsOnlyWhileTheKeyIsHeld) {
   Open();
   Type(kAnn);
-  HandOver handOver{kDialogClass, kMainTitle, WM_HOTKEY, kRecordHotKey, 0, "token-1"};
-  ASSERT_TRUE(CarryOut(handOver));
+  const HandOver handOver{kDialogClass, kMainTitle, WM_HOTKEY, kRecordHotKey, 0};
+  ASSERT_TRUE(CarryOut(handOver, "token-1"));
   Pump();
   EXPECT_FALSE(window_->IsRecording()) << "the key is not held: nothing happens";
   InjectKey(VK_F10, true);
   Pump();  // the window takes the key itself too; the hand-over finds it held
-  ASSERT_TRUE(CarryOut(handOver));
+  ASSERT_TRUE(CarryOut(handOver, "token-1"));
   Pump();
   EXPECT_TRUE(window_->IsRecording());
   Capture(100);
