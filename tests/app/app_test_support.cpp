@@ -83,7 +83,8 @@ void MainWindowTest::Pump() {
   MSG msg;
   for (int guard = 0; guard < 10000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
     if (msg.message == WM_QUIT) continue;
-    if (window_ && window_->hwnd()) {
+    // The main window's hook sees its own messages (another window stands for another program).
+    if (window_ && window_->hwnd() && (msg.hwnd == window_->hwnd() || IsChild(window_->hwnd(), msg.hwnd))) {
       if (window_->PreTranslate(msg)) continue;
       if (IsDialogMessage(window_->hwnd(), &msg)) continue;
     }

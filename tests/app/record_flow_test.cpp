@@ -200,8 +200,14 @@ TEST_F(RecordFlowTest, SecondStartHandOverRecordsOnlyWhileTheKeyIsHeld) {
   ASSERT_TRUE(CarryOut(handOver, "token-1"));
   Pump();
   EXPECT_FALSE(window_->IsRecording()) << "the key is not held: nothing happens";
+  // The key is held while another window has the keyboard: only its state reaches Quillo.
+  HWND other = CreateWindowEx(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  SetFocus(other);
   InjectKey(VK_F10, true);
-  Pump();  // the window takes the key itself too; the hand-over finds it held
+  Pump();
+  ASSERT_FALSE(window_->IsRecording());
   ASSERT_TRUE(CarryOut(handOver, "token-1"));
   Pump();
   EXPECT_TRUE(window_->IsRecording());
