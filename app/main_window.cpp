@@ -217,6 +217,13 @@ void MainWindow::RunRecordingSettings() {
   SetSliderValue(Item(kVolumeSlider), std::clamp(NumberOr(GetSetting(settings::kSettings, settings::kRecordVolume), 0), -127, 127));
 }
 
+void MainWindow::OnHelp() { ShowHelp(); }
+
+void MainWindow::ShowHelp() {
+  // The help guide is merged in with its own file; until then the base opens the help page.
+  Dialog::OnHelp();
+}
+
 void MainWindow::OpenHomePage() {
   // The web pages are merged in with the help and about dialogs.
 }

@@ -50,6 +50,7 @@ class MainWindow final : public HandheldWindow, public RecorderListener {
   void OnInit(win::UINT message, win::WPARAM wParam) override;
   void OnDestroy() override;
   bool OnCancel() override;  // the exit handler
+  void OnHelp() override;
   void UpdateControls() override;
   void OnCommand(int id, int code) override;
   bool OnKeyDown(int code) override;
@@ -101,6 +102,7 @@ class MainWindow final : public HandheldWindow, public RecorderListener {
   win::HWND Item(int id) const;
   // Routed to the dialogs of their own files when those are merged in.
   void RunRecordingSettings();
+  void ShowHelp();
   void OpenHomePage();
   void ShowAbout();
 

@@ -85,6 +85,21 @@ TEST_F(MainWindowTest, EnablingFollowsTheEntryAndTheView) {
   }
 }
 
+TEST_F(MainWindowTest, AWideScreenUsesTheLandscapeTemplateAndTurningRelaysOut) {
+  SetScreenOrientation(true);
+  Open();
+  EXPECT_EQ(GetProp(window_->hwnd(), kLayoutProperty), FindDialogTemplate("LMainWindow00"));
+  RECT wide;
+  GetWindowRect(GetDlgItem(window_->hwnd(), kStatusPane), &wide);
+  SetScreenOrientation(false);
+  Pump();
+  EXPECT_EQ(GetProp(window_->hwnd(), kLayoutProperty), FindDialogTemplate("LMainWindow"));
+  RECT tall;
+  GetWindowRect(GetDlgItem(window_->hwnd(), kStatusPane), &tall);
+  EXPECT_GT(tall.top, wide.top) << "the lower pane moved under the meter";
+  EXPECT_TRUE(IsWindow(window_->hwnd())) << "the same window, laid out anew";
+}
+
 TEST_F(MainWindowTest, ShowStatusStoredShowsTheStatusListAtStart) {
   Setting("ShowStatus", "1");
   Open();

@@ -3,6 +3,7 @@ seconds records the scripted microphone, and after the countdown the
 message reaches a loopback SMTP server with about three seconds of its tone."""
 
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -89,6 +90,29 @@ class WindowTest(ProgramTestCase):
         for _, message in received:
             seconds, _ = self.attachment_seconds(message)
             self.assertGreater(seconds, 1.0)
+
+    def test_sigterm_while_f10_is_held_mails_what_was_recorded(self):
+        self.xdotool("keydown", "F10")
+        try:
+            program_support.wait_for(lambda: self.logged("Start Recorder"), what="the recording to start")
+            time.sleep(1.5)
+            self.quillo.send_signal(signal.SIGTERM)
+            self.assertEqual(self.quillo.wait(timeout=30), 0)
+        finally:
+            self.xdotool("keyup", "F10")
+        rcpt, message = self.messages(1, timeout=5)[0]
+        self.assertEqual(rcpt, [ADDRESS])
+        seconds, _ = self.attachment_seconds(message)
+        self.assertGreater(seconds, 1.0)
+
+    def test_a_second_start_leaves_one_window(self):
+        started = time.monotonic()
+        second = self.run_quillo()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertLess(time.monotonic() - started, 5.0)  # the 1 s goal is the benchmark's
+        time.sleep(0.5)
+        self.assertEqual(len(self.find_window()), 1)
+        self.assertIsNone(self.quillo.poll())
 
 
 if __name__ == "__main__":
