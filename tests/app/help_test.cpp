@@ -10,6 +10,10 @@
 
 #include "app/about_box.h"
 #include "app/about_info.h"
+#include "app/email_settings_dialog.h"
+#include "app/settings_dialog.h"
+#include "capture/virtual_wave_in.h"
+#include "platform/settings.h"
 #include "tests/app/dialog_steps.h"
 #include "tests/support/temp_home.h"
 
@@ -111,6 +115,19 @@ TEST_F(AboutBoxTest, ShowsTheTextAndOpensTheProductPage) {
   EXPECT_EQ(shown, AboutText());
   EXPECT_TRUE(iconShown);
   EXPECT_EQ(opener.Opened(), std::string(about::kProductPage) + "\n");
+}
+
+TEST_F(AboutBoxTest, HelpInEachDialogOpensItsOwnSectionOfTheGuide) {
+  StandInOpener opener;
+  const win::WPARAM kHelpCommand = 9;  // what F1 and the help key send
+  VirtualWaveInDevices devices{{{"USB Mic", "silence", {}, 0, 0}}};
+  SetSetting("Email", "DefaultsSet", "1");  // no desktop mail account looked for
+  test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
+  RunSettingsDialog(nullptr, devices);
+  test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
+  RunEmailSettingsDialog(nullptr);
+  const std::string guide = HelpFolder() + "/index.html";
+  EXPECT_EQ(opener.Opened(2), FileUri(guide, "Options") + "\n" + FileUri(guide, "Email_Settings") + "\n");
 }
 
 }  // namespace
