@@ -306,9 +306,10 @@ void EmailSettingsDialog::StartTest() {
   SetItemText(kTestStatus, kTestingText);
   SetItemText(kTestButton, kCancelTestText);
   const HWND window = hwnd_;
-  worker_ = std::thread([job, window] {
+  const auto serial = static_cast<WPARAM>(++testSerial_);
+  worker_ = std::thread([job, window, serial] {
     job->result = SmtpSend(job->request, &job->stop, job->options, &job->failure);
-    PostMessage(window, kTestDoneMessage, 0, 0);
+    PostMessage(window, kTestDoneMessage, serial, 0);
   });
 }
 
@@ -319,8 +320,9 @@ void EmailSettingsDialog::CancelTest() {
   test_.reset();
 }
 
-void EmailSettingsDialog::FinishTest() {
-  if (!test_) return;  // stopped meanwhile: its answer no longer matters
+void EmailSettingsDialog::FinishTest(WPARAM serial) {
+  // A test stopped meanwhile still posts its end; only the running one's counts.
+  if (!test_ || serial != static_cast<WPARAM>(testSerial_)) return;
   if (worker_.joinable()) worker_.join();
   const std::shared_ptr<TestJob> job = std::move(test_);
   lastTestResult_ = DescribeTestResult(job->result, job->failure, job->request);
@@ -332,7 +334,7 @@ void EmailSettingsDialog::FinishTest() {
 
 LRESULT EmailSettingsDialog::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kTestDoneMessage) {
-    FinishTest();
+    FinishTest(wParam);
     return 1;
   }
   if (message == WM_SIZE) Relayout(message, wParam);

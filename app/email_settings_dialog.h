@@ -83,7 +83,7 @@ class EmailSettingsDialog : public Dialog {
   bool PasswordTooLong();
   void StartTest();
   void CancelTest();
-  void FinishTest();
+  void FinishTest(win::WPARAM serial);
 
   bool passwordChanged_ = false;
   bool initialising_ = false;
@@ -91,6 +91,7 @@ class EmailSettingsDialog : public Dialog {
   SmtpOptions smtpOptions_;
   std::shared_ptr<TestJob> test_;
   std::thread worker_;
+  unsigned testSerial_ = 0;
   std::string lastTestResult_;
 };
 

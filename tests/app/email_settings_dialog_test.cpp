@@ -262,6 +262,31 @@ TEST_F(TestMessageTest, AnUnreachableServerIsSaidSo) {
   EXPECT_EQ(answer.rfind("Quillo could not reach the server 127.0.0.1:", 0), 0u) << answer;
 }
 
+TEST_F(TestMessageTest, AStoppedTestSaysNothingAndTheNextOneAnswersForItself) {
+  test::ScriptedServer silent({test::Pause(3000)});
+  test::ScriptedServer good({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+                             HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  answer_ = [](const testing::MessageBoxCall& call) {
+    if (call.caption == "Test Message") PostMessage(call.owner, WM_COMMAND, IDCANCEL, 0);
+    return IDOK;
+  };
+  std::string statusAfterStop;
+  bool runningAfterStop = true;
+  EmailSettingsDialog* dialog = nullptr;
+  Run({test::Press(kUseServer), Text(kServer, "127.0.0.1:" + std::to_string(silent.port())), Text(kReplyTo, "ann@example.org"),
+       test::Press(kTryDirect), test::Press(kTestButton), test::Press(kTestButton),
+       [&](HWND d) {
+         statusAfterStop = GetDlgItemText(d, kTestStatus);
+         dialog = reinterpret_cast<EmailSettingsDialog*>(GetWindowLongPtr(d, DWLP_USER));
+         runningAfterStop = dialog && dialog->TestRunning();
+       },
+       Text(kServer, "127.0.0.1:" + std::to_string(good.port())), test::Press(kTestButton)});
+  EXPECT_EQ(statusAfterStop, "Test stopped.");
+  EXPECT_FALSE(runningAfterStop);
+  ASSERT_EQ(Captions(), std::vector<std::string>{"Test Message"}) << "one answer, for the second test";
+  EXPECT_EQ(boxes_[0].text, "The test message was sent to ann@example.org. Check that it arrives.");
+}
+
 TEST(TestResultTextTest, EachFailureInOneSentence) {
   SmtpRequest request;
   request.server = "smtp.example.org";
