@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "app/about_box.h"
 #include "app/address_book.h"
 #include "app/app_ids.h"
 #include "app/entry_check.h"
+#include "app/help.h"
+#include "app/settings_dialog.h"
 #include "platform/activity_log.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -213,24 +216,17 @@ void MainWindow::RecordToFavourite() {
 }
 
 void MainWindow::RunRecordingSettings() {
-  // The recording settings dialog is merged in from its own file; after OK the slider follows "RecordVolume".
+  if (!RunSettingsDialog(hwnd())) return;
   SetSliderValue(Item(kVolumeSlider), std::clamp(NumberOr(GetSetting(settings::kSettings, settings::kRecordVolume), 0), -127, 127));
 }
 
 void MainWindow::OnHelp() { ShowHelp(); }
 
-void MainWindow::ShowHelp() {
-  // The help guide is merged in with its own file; until then the base opens the help page.
-  Dialog::OnHelp();
-}
+void MainWindow::ShowHelp() { OpenHelp(); }
 
-void MainWindow::OpenHomePage() {
-  // The web pages are merged in with the help and about dialogs.
-}
+void MainWindow::OpenHomePage() { OpenWebPage(kCmdHomePage); }
 
-void MainWindow::ShowAbout() {
-  // The about box is merged in from its own file.
-}
+void MainWindow::ShowAbout() { RunAboutBox(hwnd()); }
 
 bool MainWindow::OnKeyDown(int code) {
   if ((code & 0xFFFF) != kRecordKey) return false;

@@ -12,6 +12,7 @@
 
 #include "app/app_ids.h"
 #include "app/app_spool.h"
+#include "app/artwork.h"
 #include "app/main_window.h"
 #include "app/main_window_resources.h"
 #include "audio/level_tables.h"
@@ -102,6 +103,7 @@ void StopSpool(SendSpool& spool) {
 // Draws the main window headless (for the README's picture); its own home keeps the user's files out.
 int Snapshot(const std::string& file, bool landscape) {
   RegisterMainWindowResources();
+  RegisterQuilloArtwork();
   SetScreenOrientation(landscape);
   DisplayOptions options;
   options.headless = true;
@@ -180,6 +182,7 @@ int RunQuillo(int argc, char** argv) {
   }
 
   RegisterMainWindowResources();
+  RegisterQuilloArtwork();
   DisplayOptions options;
   options.title = kMainTitle;
   std::string error;

@@ -12,7 +12,7 @@ QUILLO_PACKAGES=(
   tzdata python3 python3-aiosmtpd python3-numpy
   sox libsox-fmt-all ffmpeg libgsm-tools espeak-ng
   libmp3lame-dev libopusenc-dev libopus-dev libogg-dev lame opus-tools
-  xvfb xauth xdotool
+  xvfb xauth xdotool desktop-file-utils
 )
 
 quillo_missing_packages() {
