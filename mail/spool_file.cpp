@@ -88,6 +88,15 @@ std::optional<std::string> SpoolFile::ReadBytes() const {
   return bytes;
 }
 
+bool SpoolFile::NamesRecording(const std::string& audioPath) const {
+  std::string bytes;
+  if (ReadAll(path_, bytes) != ReadState::kRead) return false;
+  for (const SpoolRecordBytes& record : ParseSpool(bytes).records) {
+    if (DecodeSpoolRecord(record).audioPath == audioPath) return true;
+  }
+  return false;
+}
+
 SpoolFile::AppendResult SpoolFile::Append(const SpoolRecord& record) const {
   const SpoolLock lock = Lock();
   if (!lock.held()) return AppendResult::kBusy;

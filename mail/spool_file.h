@@ -59,6 +59,10 @@ class SpoolFile {
   // The file's bytes; nullopt when it does not exist or cannot be read.
   std::optional<std::string> ReadBytes() const;
 
+  // True when a record names `audioPath`: that name is not to be given to a
+  // new recording even when its file is gone.
+  bool NamesRecording(const std::string& audioPath) const;
+
   enum class AppendResult { kAppended, kBusy, kFailed };
   // Enqueue: appends one record at the end; a missing or empty file (or one
   // without a usable header) starts a new spool with header {1, 0, 484}; the

@@ -181,6 +181,41 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.assertFalse(os.path.exists(self.spool_path()))
         self.assertEqual(len(self.messages()), 2)
 
+    def test_parallel_sends_each_deliver_their_own_recording(self):
+        # Each input carries its own time, which names its attachment: who got what is plain to see.
+        rounds, senders = 3, 4
+        for round_ in range(rounds):
+            processes = []
+            for sender in range(senders):
+                source = self.input_copy(name=f"message{sender}.wav")
+                stamp = RECORDED_AT + 60 * (senders * round_ + sender)
+                os.utime(source, (stamp, stamp))
+                # The copy must be taken before the next input is written over it.
+                to = f"r{round_}s{sender}@example.org"
+                source_for = os.path.join(self.work, f"in-{round_}-{sender}.wav")
+                os.rename(source, source_for)
+                processes.append((to, stamp, subprocess.Popen(
+                    [quillo_script.tool_path(), "send", to, source_for], env=self.env,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)))
+            for to, _, process in processes:
+                out, err = process.communicate(timeout=120)
+                # A send whose record another worker delivered says so and exits 1; nothing else may fail.
+                if process.returncode != 0:
+                    self.assertIn("delivered by another worker", err, out)
+        by_recipient = {}
+        for to, message in self.messages():
+            self.assertEqual(len(to), 1)
+            by_recipient.setdefault(to[0], []).append(next(message.iter_attachments()).get_filename())
+        self.assertEqual(len(by_recipient), rounds * senders)
+        for round_ in range(rounds):
+            for sender in range(senders):
+                stamp = time.strftime("%Y-%m-%d %H-%M-%S",
+                                      time.gmtime(RECORDED_AT + 60 * (senders * round_ + sender)))
+                names = by_recipient[f"r{round_}s{sender}@example.org"]
+                self.assertEqual(len(names), 1, names)
+                self.assertTrue(names[0].endswith(f" {stamp}.wav"), (names, stamp))
+        self.assertEqual(self.spool_folder_files(), [])
+
     def test_refusals(self):
         source = self.input_copy()
         cases = [
