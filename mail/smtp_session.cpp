@@ -48,7 +48,13 @@ class Dialogue {
   int Fail(const char* step, int code, std::string detail = {}) {
     connection_.stream().Close();
     const bool stopped = connection_.StopRequested();
-    if (failure_) *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+    if (failure_) {
+      // Recipients settled by earlier runs (direct sending, one run per address) stay known.
+      SendFailure settled = std::move(*failure_);
+      *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+      failure_->accepted = std::move(settled.accepted);
+      failure_->refused = std::move(settled.refused);
+    }
     return stopped ? 1 : 2;
   }
   std::string LastReply() const {
@@ -192,20 +198,21 @@ int Dialogue::Deliver(const std::string& sender) {
   int code = Command("MAIL FROM:<" + CutToBytes(sender, kProtocolTextLimit) + ">\r\n");
   if (code != 250) return Fail("MAIL FROM", code, LastReply());
 
-  bool accepted = false;
+  std::vector<std::string> accepted;
   int refusal = 0;
   std::string refusalText;
   for (const std::string& address : SplitAddresses(request_.to)) {
     code = Command("RCPT TO:<" + CutToBytes(CutToUnits(address, kTextLimit), kProtocolTextLimit) + ">\r\n");
     if (code == 250 || code == 251) {
-      accepted = true;
+      accepted.push_back(address);
     } else {
       if (connection_.StopRequested()) return Fail("RCPT TO", code);
       refusal = code;
       refusalText = LastReply();
+      if (failure_) failure_->refused.push_back({address, code, refusalText});
     }
   }
-  if (!accepted) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
+  if (accepted.empty()) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
 
   code = Command("DATA\r\n");
   if (code != 354) return Fail("DATA", code, LastReply());
@@ -220,6 +227,7 @@ int Dialogue::Deliver(const std::string& sender) {
 
   code = Command("\r\n.\r\n");
   if (code != 250) return Fail("end of data", code, LastReply());
+  if (failure_) failure_->accepted.insert(failure_->accepted.end(), accepted.begin(), accepted.end());
   Command("QUIT\r\n");
   connection_.stream().Close();
   return 0;

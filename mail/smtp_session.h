@@ -50,11 +50,22 @@ struct SmtpOptions {
   Seconds now = 0;                           // the Date of the message; 0: the current time
 };
 
+struct RecipientRefusal {
+  std::string address;
+  int replyCode = 0;
+  std::string reply;
+};
+
 // Where a send went wrong, for the one who asked.
 struct SendFailure {
   std::string step;   // "connect", "greeting", "EHLO", "STARTTLS", "AUTH LOGIN", "MAIL FROM", ...
   int replyCode = 0;  // the server's reply, 0 when there was none
   std::string detail;
+  // Filled by SMTP also when the send succeeds: the addresses a server took
+  // the message for, and those it refused at RCPT (the message counts as
+  // delivered only for the first).
+  std::vector<std::string> accepted{};
+  std::vector<RecipientRefusal> refused{};
 };
 
 // 0 delivered, 1 stopped, 2 failed.

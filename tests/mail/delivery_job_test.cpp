@@ -208,12 +208,17 @@ TEST_F(DeliveryJobTest, OneRecipientGetsTheLevelledGsmAttachmentAndTheText) {
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
-TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndEveryFailureIsLogged) {
+TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndARefusedMemberIsNamed) {
   ScriptedServer server({Accepting(), RejectingTheRecipient(), Accepting(2)});
   UseServer(server);
   WriteDataFile("Groups.txt", "Family\r\nTeam\r\n");
   WriteDataFile("Team-Emails.txt", "a@x.org\r\n\"b@y.org\"\r\n\r\nc@z.org, d@z.org\r\n");
-  ASSERT_EQ(Run("team"), 0);  // the last message was delivered
+  std::vector<std::string> acceptedAsItHappened;
+  options_.onAccepted = [&](const std::vector<std::string>& accepted) {
+    acceptedAsItHappened.insert(acceptedAsItHappened.end(), accepted.begin(), accepted.end());
+  };
+  // Every member is tried; the group is not delivered while one member lacks the message.
+  ASSERT_EQ(Run("team"), 2);
   EXPECT_EQ(server.connections(), 3);
   const std::vector<std::string> heard = server.Heard();
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "RCPT TO:<b@y.org>"), 1);
@@ -221,27 +226,56 @@ TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndEveryFailureIsLogged
   EXPECT_EQ(server.Data().size(), 2u);
   EXPECT_EQ(report_.messages, 3);
   EXPECT_EQ(report_.failed, 1);
+  EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+  EXPECT_THAT(report_.refusedForGood, ElementsAre("b@y.org"));
+  EXPECT_THAT(report_.accepted, ElementsAre("a@x.org", "c@z.org", "d@z.org"));
+  EXPECT_EQ(acceptedAsItHappened, report_.accepted);
+  EXPECT_EQ(report_.reply, "550 no such user");
   EXPECT_THAT(log_.entries(),
               ElementsAre(Pair("Compressing audio with gain control...", false), Pair("Sending file to : team", false),
-                          Pair(Format(kCannotSendFormat, "b@y.org"), true),
-                          Pair("Bulk e-mail successfully sent to group : team", false)));
+                          Pair("The server refused b@y.org: 550 no such user", true),
+                          Pair(Format(kCannotSendFormat, "team"), true)));
+  // The spool decides where an undelivered recording goes.
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
-TEST_F(DeliveryJobTest, AGroupWithoutAddressesSendsNothingAndSucceeds) {
-  WriteDataFile("Groups.txt", "Empty\n");
+TEST_F(DeliveryJobTest, MembersAlreadyDeliveredAreNotSentToAgain) {
+  ScriptedServer server(Accepting(1));
+  UseServer(server);
+  WriteDataFile("Groups.txt", "Team\n");
+  WriteDataFile("Team-Emails.txt", "a@x.org\nb@y.org\nc@z.org, d@z.org\n");
+  RecordState state;
+  state.done = {"a@x.org", "c@z.org"};
+  state.refused = {"b@y.org"};
+  options_.state = &state;
+  ASSERT_EQ(Run("Team"), 0);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_THAT(server.Heard(), testing::Contains("RCPT TO:<d@z.org>"));
+  EXPECT_THAT(report_.accepted, ElementsAre("d@z.org"));
+}
+
+TEST_F(DeliveryJobTest, AGroupWithoutAddressesFailsForGoodAndKeepsTheRecording) {
+  WriteDataFile("Groups.txt", "Empty\nNoFile\n");
   WriteDataFile("Empty-Emails.txt", "\r\n  \r\n");
-  EXPECT_EQ(Run("Empty"), 0);
-  EXPECT_EQ(report_.messages, 0);
-  EXPECT_THAT(log_.entries().back(), Pair(std::string("Bulk e-mail successfully sent to group : Empty"), false));
-  EXPECT_FALSE(test::PathExists(recording_));
+  for (const char* group : {"Empty", "NoFile"}) {
+    EXPECT_EQ(Run(group), 2) << group;
+    EXPECT_EQ(report_.messages, 0);
+    EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+    EXPECT_EQ(report_.reason, Format("the group %s has no member addresses", group));
+    EXPECT_THAT(log_.entries().back(), Pair(Format(kCannotSendFormat, group), true));
+    EXPECT_TRUE(test::PathExists(recording_));
+  }
 }
 
-TEST_F(DeliveryJobTest, AFailingServerIsLoggedHighlightedAndTheRecordingGoes) {
+TEST_F(DeliveryJobTest, AnUnreachableServerIsTransientAndTheRecordingStays) {
   SetSetting(settings::kEmail, settings::kMailSmtpHost, "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
   EXPECT_EQ(Run("bob@example.org"), 2);
   EXPECT_EQ(report_.lastFailure.step, "connect");
-  EXPECT_THAT(log_.entries().back(), Pair(Format(kCannotSendFormat, "bob@example.org"), true));
-  EXPECT_FALSE(test::PathExists(recording_));
+  EXPECT_EQ(report_.kind, FailureKind::kTransient);
+  EXPECT_THAT(report_.pending, ElementsAre("bob@example.org"));
+  // The spool logs when it tries again; no "retry recording" line for a message that is not lost.
+  EXPECT_THAT(log_.entries().back(), Pair(std::string("Sending file to : bob@example.org"), false));
+  EXPECT_TRUE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
@@ -258,7 +292,8 @@ TEST_F(DeliveryJobTest, AnUnusableRecordingIsACompressionFailureAndIsNotSent) {
   EXPECT_EQ(report_.messages, 0);
   EXPECT_THAT(log_.entries(), ElementsAre(Pair("Compressing audio with gain control...", false),
                                           Pair(kCompressionFailedMessage, true)));
-  EXPECT_FALSE(test::PathExists(recording_));
+  EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, AStopKeepsTheRecordingAndLogsNoOutcome) {

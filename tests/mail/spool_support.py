@@ -14,6 +14,7 @@ import threading
 from aiosmtpd.controller import Controller
 
 HEADER = struct.Struct("<HHI")
+RETRY_MINUTE_MS = 100
 RECORD_SIZE = 484
 
 
@@ -138,6 +139,8 @@ def mail_test_case(base):
             self.env["HOME"] = self.work
             self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
             self.env["TZ"] = "UTC0"
+            # A retry "minute" lasts this many milliseconds: a day of retries passes in seconds.
+            self.env["QUILLO_RETRY_MINUTE_MS"] = str(RETRY_MINUTE_MS)
             self.server = SmtpServer().__enter__()
             self.addCleanup(self.server.__exit__)
             point_at(self.tool_ok, self.server.port)

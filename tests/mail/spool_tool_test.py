@@ -113,17 +113,31 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.assertEqual(len(names), 1)  # the same attachment for each
         self.assertEqual(result.stdout.count("Bulk e-mail successfully sent to group : team"), 1)
 
-    def test_a_failing_server_is_reported_and_the_record_goes(self):
+    def test_a_server_down_at_first_gets_the_message_once_it_is_up(self):
         self.tool_ok("setting", "set", "Email", "MailSMTPHost", f"127.0.0.1:{spool_support.free_port()}")
         source = self.input_copy()
         result = self.tool("send", "a@example.org", source)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn(' ! Cannot send the Recording to email "a@example.org". Please check the email settings in '
-                      'Settings and retry recording.', result.stdout)
-        self.assertIn("failed at connect", result.stderr)
-        self.assertEqual(os.path.getsize(self.spool_path()), 0)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("not delivered yet", result.stderr)
+        self.assertIn("Could not send to a@example.org: the mail server could not be reached. Trying again at",
+                      result.stdout)
+        self.assertNotIn("Cannot send the Recording", result.stdout)
+        # Queued with its state; the recording waits in the spool folder.
+        listing = self.tool_ok("spool", "list").stdout.splitlines()
+        path, recipients, state = listing[-1].split("\t")
+        self.assertEqual(recipients, "a@example.org")
+        self.assertTrue(state.startswith("waiting after 1 attempt(s), next at "), state)
+        self.assertEqual(self.spool_folder_files(), ["quillo1.wav"])
+
+        # The server is back; once the first wait (a "minute") has passed, the record goes.
+        spool_support.point_at(self.tool_ok, self.server.port)
+        time.sleep(spool_support.RETRY_MINUTE_MS / 1000 + 0.05)
+        result = self.tool_ok("spool", "run")
+        self.assertIn("Email successfully sent to : a@example.org", result.stdout)
+        self.assertEqual([to for to, _ in self.messages()], [["a@example.org"]])
         self.assertEqual(self.spool_folder_files(), [])
-        self.assertTrue(os.path.exists(source))
+        self.assertEqual(os.path.getsize(self.spool_path()), 0)
+        self.assertFalse(os.path.exists(self.spool_path() + ".state"))
 
     def test_interrupt_keeps_the_record_queued_by_its_group_name(self):
         self.data_file("Groups.txt", "Team\n")
@@ -141,8 +155,9 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         listing = self.tool_ok("spool", "list").stdout.splitlines()
         self.assertIn("start counter: 0", listing)
         self.assertIn("records: 1", listing)
-        path, recipients = listing[-1].split("\t")
+        path, recipients, state = listing[-1].split("\t")
         self.assertEqual(recipients, "Team")
+        self.assertEqual(state, "queued")
         self.assertEqual(os.path.basename(path), "quillo1.wav")
         self.assertTrue(os.path.exists(path))
 
@@ -166,20 +181,30 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
 
         listing = self.tool_ok("spool", "list").stdout.splitlines()
         self.assertEqual(listing[1:], ["format: 1", "start counter: 1", "record size: 484", "records: 2",
-                                       f"{records[0][0]}\t{records[0][1]}", f"{records[1][0]}\t{records[1][1]}"])
+                                       f"{records[0][0]}\t{records[0][1]}\tqueued",
+                                       f"{records[1][0]}\t{records[1][1]}\tqueued"])
         result = self.tool_ok("spool", "run", "--startup")
         self.assertIn("start counter 1 raised to 2, 2 record(s) to deliver", result.stdout)
         self.assertEqual([to for to, _ in self.messages()],
                          [["ann@example.org"], ["bob@example.org", "cid@example.org"]])
         self.assertEqual(self.spool_folder_files(), [])
 
-        # A spool that reached two starts without progress is dropped unsent.
+        # After two starts without progress the head record goes to "Failed"; the others are delivered.
+        head = os.path.join(spool_folder, "quillo9.wav")
+        with open(self.input_copy(), "rb") as source, open(head, "wb") as target:
+            target.write(source.read())
+        other = os.path.join(spool_folder, "quillo10.wav")
+        with open(self.input_copy(), "rb") as source, open(other, "wb") as target:
+            target.write(source.read())
         with open(self.spool_path(), "wb") as f:
-            f.write(spool_support.spool_bytes(2, [(os.path.join(spool_folder, "quillo9.wav"), "dan@example.org")]))
+            f.write(spool_support.spool_bytes(2, [(head, "dan@example.org"), (other, "eve@example.org")]))
         result = self.tool_ok("spool", "run", "--startup")
-        self.assertIn("spool removed after 2 starts without progress, 1 record(s) dropped", result.stdout)
-        self.assertFalse(os.path.exists(self.spool_path()))
-        self.assertEqual(len(self.messages()), 2)
+        self.assertIn("2 starts without progress; quillo9.wav moved to the Failed folder as quillo9.wav, "
+                      "1 other record(s) to deliver", result.stdout)
+        self.assertEqual([to for to, _ in self.messages()][2:], [["eve@example.org"]])
+        failed = self.tool_ok("failed", "list").stdout.splitlines()
+        self.assertEqual(failed[1:], ["recordings: 1",
+                                      "quillo9.wav\tdan@example.org\tQuillo stopped twice while sending it"])
 
     def test_parallel_sends_each_deliver_their_own_recording(self):
         # Each input carries its own time, which names its attachment: who got what is plain to see.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +55,10 @@ std::string CopyInto(File& source, const std::string& from, File& target, const 
 std::string CopyRecording(const std::string& from, ReservedRecording& to) {
   File source = OpenFile(from, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
   std::string problem = source.valid() ? CopyInto(source, from, to.file, to.path) : "cannot read " + from;
-  to.file.Close();
-  if (!problem.empty()) ::unlink(to.path.c_str());
+  if (!problem.empty()) {
+    to.file.Close();
+    ::unlink(to.path.c_str());
+  }
   return problem;
 }
 
@@ -86,23 +89,19 @@ int SendCommand(Args& args) {
     ::unlink(reserved.path.c_str());
     return Fail(kExitFailed, pathProblem);
   }
+  // Held until the record names the file: start-up's recovery of orphaned recordings passes it over.
+  ::flock(reserved.file.fd(), LOCK_EX);
   const std::string copyProblem = CopyRecording(input, reserved);
   if (!copyProblem.empty()) return Fail(kExitFailed, copyProblem);
   std::string why;
   if (foreground.spool().Enqueue(record, &why) != SendSpool::EnqueueResult::kQueued) {
+    reserved.file.Close();
     ::unlink(record.audioPath.c_str());
     return Fail(kExitFailed, "cannot queue the recording: " + why);
   }
+  reserved.file.Close();
   std::cout << "queued " << record.audioPath << " for " << recipients << std::endl;
-  foreground.Wait();
-
-  bool ours = false;
-  for (const auto& outcome : foreground.outcomes()) {
-    if (outcome.record.audioPath == record.audioPath && outcome.record.recipients == record.recipients) ours = true;
-  }
-  if (!foreground.AllDelivered()) return Fail(kExitFailed, foreground.Problem());
-  if (!ours) return Fail(kExitFailed, "the recording was delivered by another worker; see the activity log");
-  return kExitOk;
+  return foreground.WaitFor(record);
 }
 
 }  // namespace quillo::tool
