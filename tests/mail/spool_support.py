@@ -31,6 +31,8 @@ class Recorder:
     def __init__(self):
         self.messages = []
         self.reject = set()
+        self.tempfail_first = False  # answer 451 to the first RCPT of each address
+        self.tempfailed = set()
         self.stall = threading.Event()
         self.rcpt_seen = threading.Event()
         self.lock = threading.Lock()
@@ -41,6 +43,9 @@ class Recorder:
             await asyncio.sleep(0.05)
         if address in self.reject:
             return "550 no such user"
+        if self.tempfail_first and address not in self.tempfailed:
+            self.tempfailed.add(address)
+            return "451 try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
