@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <filesystem>
 #include <vector>
@@ -82,17 +83,30 @@ class Sender {
     request.body = body_;
     request.attachments = {attachment_};
     request.replyTo = CutToUnits(GetSetting(settings::kEmail, settings::kReplyToEmail), kTextLimit);
+    if (options_.state && !options_.state->id.empty()) {
+      // The same for every attempt at this message: a copy that slips through twice is recognisable.
+      request.messageId = Format("<%s.%08x@quillo.invalid>", options_.state->id.c_str(),
+                                 static_cast<unsigned>(std::hash<std::string>{}(request.to) & 0xffffffffu));
+    }
     SendFailure failure;
-    const int result = SendMail(request, stop_, options_.mail, &failure);
+    MailOptions mail = options_.mail;
+    std::set<std::string> marked;
+    mail.smtp.onAccepted = [&](const std::vector<std::string>& accepted) {
+      if (options_.onAccepted) options_.onAccepted(accepted);
+      marked.insert(accepted.begin(), accepted.end());
+    };
+    const int result = SendMail(request, stop_, mail, &failure);
     ++report_.messages;
-    if (result == kJobStopped) return result;
 
     std::vector<std::string> accepted = failure.accepted;
     if (result == kJobDone && accepted.empty()) accepted = addresses;  // the local mail system takes all or none
-    if (!accepted.empty()) {
-      if (options_.onAccepted) options_.onAccepted(accepted);
-      report_.accepted.insert(report_.accepted.end(), accepted.begin(), accepted.end());
+    std::vector<std::string> unmarked;
+    for (const std::string& address : accepted) {
+      if (!marked.count(address)) unmarked.push_back(address);
     }
+    if (!unmarked.empty() && options_.onAccepted) options_.onAccepted(unmarked);
+    if (result == kJobStopped) return result;
+    if (!accepted.empty()) report_.accepted.insert(report_.accepted.end(), accepted.begin(), accepted.end());
     std::set<std::string> settledHere(accepted.begin(), accepted.end());
     for (const RecipientRefusal& refusal : failure.refused) {
       AppLog().LogFormat(true, kRefusedFormat, refusal.address.c_str(), refusal.reply.c_str());

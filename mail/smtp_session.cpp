@@ -217,7 +217,8 @@ int Dialogue::Deliver(const std::string& sender) {
   code = Command("DATA\r\n");
   if (code != 354) return Fail("DATA", code, LastReply());
 
-  MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo};
+  MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo,
+                      request_.messageId};
   ComposeOptions compose;
   compose.now = options_.now;
   const int written = SendMessage(connection_, message, sender, compose);
@@ -228,6 +229,7 @@ int Dialogue::Deliver(const std::string& sender) {
   code = Command("\r\n.\r\n");
   if (code != 250) return Fail("end of data", code, LastReply());
   if (failure_) failure_->accepted.insert(failure_->accepted.end(), accepted.begin(), accepted.end());
+  if (options_.onAccepted) options_.onAccepted(accepted);
   Command("QUIT\r\n");
   connection_.stream().Close();
   return 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ struct SmtpRequest {
   bool sendDirect = true;  // fall back to the recipients' own mail exchangers
   SmtpSecurity security = SmtpSecurity::kAuto;
   std::string caFile;  // extra trusted CA certificates
+  std::string messageId{};  // see MailRequest
 };
 
 // What the dialogue needs from its surroundings; tests replace each.
@@ -48,6 +50,10 @@ struct SmtpOptions {
   std::uint16_t directPort = kSmtpPort;      // port of the recipients' exchangers
   std::string localName;                     // the greeting name; empty: LocalHostName()
   Seconds now = 0;                           // the Date of the message; 0: the current time
+  // Called as soon as the server has taken the message (its reply to the
+  // final "."), before QUIT, with the addresses it accepted: the sooner the
+  // delivered mark is written, the fewer duplicates a crash can cause.
+  std::function<void(const std::vector<std::string>& accepted)> onAccepted;
 };
 
 struct RecipientRefusal {
