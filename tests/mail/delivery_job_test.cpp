@@ -254,6 +254,19 @@ TEST_F(DeliveryJobTest, MembersAlreadyDeliveredAreNotSentToAgain) {
   EXPECT_THAT(report_.accepted, ElementsAre("d@z.org"));
 }
 
+TEST_F(DeliveryJobTest, AMemberLineLongerThan119BytesReachesEveryAddressOnIt) {
+  ScriptedServer server(Accepting(2));
+  UseServer(server);
+  const std::string first = std::string(60, 'a') + "@x.org";
+  const std::string second = std::string(60, 'b') + "@y.org";
+  const std::string line = first + ", " + second;  // 134 bytes
+  WriteDataFile("Groups.txt", "Team\n");
+  WriteDataFile("Team-Emails.txt", line + "\n");
+  ASSERT_EQ(Run("Team"), 0);
+  EXPECT_THAT(server.Heard(), testing::IsSupersetOf({"RCPT TO:<" + first + ">", "RCPT TO:<" + second + ">"}));
+  EXPECT_THAT(report_.accepted, ElementsAre(first, second));
+}
+
 TEST_F(DeliveryJobTest, AGroupWithoutAddressesFailsForGoodAndKeepsTheRecording) {
   WriteDataFile("Groups.txt", "Empty\nNoFile\n");
   WriteDataFile("Empty-Emails.txt", "\r\n  \r\n");
