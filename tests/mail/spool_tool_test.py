@@ -241,6 +241,81 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
                 self.assertTrue(names[0].endswith(f" {stamp}.wav"), (names, stamp))
         self.assertEqual(self.spool_folder_files(), [])
 
+    def test_permanent_failures_go_to_failed_and_resend_delivers_them(self):
+        self.data_file("Groups.txt", "Team\nNobody\n")
+        self.data_file("Team-Emails.txt", "ann@example.org\nbob@example.org\ncid@example.org\n")
+        self.server.recorder.reject.add("bob@example.org")
+
+        # One member refused: the others get it once, the refused one is named, the recording kept for him.
+        result = self.tool("send", "Team", self.input_copy())
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(" ! The server refused bob@example.org: 550 no such user", result.stdout)
+        self.assertIn("refused bob@example.org (550 no such user)", result.stderr)
+        self.assertNotIn("Bulk e-mail successfully sent", result.stdout)
+        self.assertEqual(sorted(to for to, _ in self.messages()), [["ann@example.org"], ["cid@example.org"]])
+
+        # Two recipients in one message, one refused: delivered to the other only, and said so.
+        result = self.tool("send", "dan@example.org,bob@example.org", self.input_copy())
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(" ! The server refused bob@example.org: 550 no such user", result.stdout)
+        self.assertNotIn("successfully sent", result.stdout)
+        self.assertEqual(self.messages()[-1][0], ["dan@example.org"])
+
+        # A group without a member file sends nothing and says so.
+        result = self.tool("send", "Nobody", self.input_copy())
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the group Nobody has no member addresses", result.stdout)
+        self.assertEqual(len(self.messages()), 3)
+
+        listing = self.tool_ok("failed", "list").stdout.splitlines()
+        self.assertEqual(listing[1:], [
+            "recordings: 3",
+            "quillo1.wav\tbob@example.org\tthe server refused the recipient (550 no such user)",
+            "quillo2.wav\tbob@example.org\tthe server refused the recipient (550 no such user)",
+            "quillo3.wav\tNobody\tthe group Nobody has no member addresses",
+        ])
+        self.assertEqual(self.spool_folder_files(), [])
+
+        # Resent to a corrected address: delivered as send does, and gone from "Failed".
+        result = self.tool_ok("failed", "resend", "quillo1.wav", "robert@example.org")
+        self.assertIn("Email successfully sent to : robert@example.org", result.stdout)
+        self.assertEqual(self.messages()[-1][0], ["robert@example.org"])
+        attachment = next(self.messages()[-1][1].iter_attachments()).get_filename()
+        self.assertTrue(attachment.endswith(" 2007-02-09 09-14-05.wav"), attachment)
+        listing = self.tool_ok("failed", "list").stdout.splitlines()
+        self.assertEqual([line.split("\t")[0] for line in listing[2:]], ["quillo2.wav", "quillo3.wav"])
+        self.assertEqual(self.spool_folder_files(), [])
+        # Without new recipients it goes to those it failed for: still refused, so back to "Failed".
+        result = self.tool("failed", "resend", "quillo2.wav")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(self.tool_ok("failed", "list").stdout.splitlines()), 4)
+        result = self.tool("failed", "resend", "quillo9.wav")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no recording quillo9.wav", result.stderr)
+
+    def test_a_send_killed_before_its_record_is_queued_leaves_its_recording_to_failed(self):
+        shim = os.path.join(quillo_script.build_dir(), "tests", "mail", "libquillo_slow_fsync.so")
+        mark = os.path.join(self.work, "fsyncs")
+        env = dict(self.env, LD_PRELOAD=shim, QUILLO_TEST_FSYNC_DELAY_MS="300", QUILLO_TEST_FSYNC_MARK=mark)
+        env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+        process = subprocess.Popen([quillo_script.tool_path(), "send", "a@example.org", self.input_copy()], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The first fsync is the copy's: the recording is written, no record names it yet.
+        deadline = time.monotonic() + 30
+        while not os.path.exists(mark) and time.monotonic() < deadline and process.poll() is None:
+            time.sleep(0.005)
+        process.kill()
+        process.wait()
+        self.assertEqual(self.spool_folder_files(), ["quillo1.wav"])
+        self.assertFalse(os.path.exists(self.spool_path()) and os.path.getsize(self.spool_path()) > 8)
+
+        result = self.tool_ok("spool", "run", "--startup")
+        self.assertIn("1 recording(s) no record named moved to the Failed folder", result.stdout)
+        self.assertEqual(self.spool_folder_files(), [])
+        self.assertEqual(self.tool_ok("failed", "list").stdout.splitlines()[2:],
+                         ["quillo1.wav\t\tnot queued: Quillo stopped before sending it"])
+        self.assertEqual(self.server.recorder.received(), [])
+
     def test_refusals(self):
         source = self.input_copy()
         cases = [
@@ -255,6 +330,15 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
                 self.assertEqual(result.returncode, code, result.stderr)
                 self.assertIn(text, result.stderr)
         self.assertFalse(os.path.exists(self.spool_path()))
+
+        # Recipients that do not fit the record's 119 characters: refused, not cut.
+        long_to = "ann@example.org," + "b" * 60 + "@" + "c" * 39 + ".org"
+        self.assertEqual(len(long_to), 120)
+        result = self.tool("send", long_to, source)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("longer than 119 characters", result.stderr)
+        self.assertFalse(os.path.exists(self.spool_path()))
+        self.assertFalse(os.path.exists(os.path.join(self.data_folder(), "Send Spool")))  # no name was taken
 
         # A home so deep that the recording's path cannot fit the spool record: refused, not cut.
         deep = os.path.join(self.work, "d" * 60, "e" * 40)
