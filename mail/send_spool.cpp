@@ -384,9 +384,18 @@ void SendSpool::Run() {
       }
     }
     if (firstDue != 0) {
-      // Every record waits: sleep until the first is due, a new record comes or stop.
+      // Every record waits: sleep until the first is due, a new record comes or stop. The claim
+      // goes meanwhile, so that a command's worker (quillo-tool send) is not kept waiting for it.
+      claim.Close();
       const EpochMs sleep = std::clamp<EpochMs>(firstDue - policy.now(), 1, kLongestSleepMs);
       if (WaitFor(wake_, static_cast<int>(sleep)) == WaitResult::kSecond) return;
+      claim = spool.TryClaimWorker();
+      if (!claim.valid()) {
+        // Another worker delivers the spool now; it sees every record there is.
+        std::lock_guard lock(start_lock());
+        EndLocked(claim);
+        return;
+      }
       continue;
     }
 

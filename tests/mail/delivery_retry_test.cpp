@@ -317,5 +317,30 @@ TEST_F(DeliveryRetryTest, TwoStartsWithoutProgressMoveOnlyTheHeadToFailed) {
   EXPECT_EQ(failed->reason, kStartLimitReason);
 }
 
+TEST_F(DeliveryRetryTest, TheProgramsWorkerSleepsUntilTheRetryWithoutHoldingTheSpool) {
+  RetryPolicy policy;  // the real clock, a short first wait
+  policy.firstWaitMs = 300;
+  spool_.SetRetryPolicy(policy);
+  spool_.SetKeepWaiting(true);
+  const SpoolRecord record = Queue(1, "a@x.org");
+  std::atomic<int> calls{0};
+  answer_ = [&](const SpoolRecord&) { return ++calls == 1 ? Transient({"a@x.org"}) : Answer{}; };
+  ASSERT_TRUE(spool_.Start(kSpoolWorkerPriority));
+  for (int i = 0; i < 2000 && calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(calls.load(), 1);
+  // While it sleeps another worker (a command's) may claim the spool.
+  bool claimed = false;
+  for (int i = 0; i < 200 && !claimed && calls.load() == 1; ++i) {
+    claimed = SpoolFile(SpoolFilePath()).TryClaimWorker().valid();
+    if (!claimed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(claimed);
+  for (int i = 0; i < 2000 && spool_.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(spool_.IsRunning());
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_THAT(Queued(), ElementsAre());
+  EXPECT_FALSE(PathExists(record.audioPath));
+}
+
 }  // namespace
 }  // namespace quillo
