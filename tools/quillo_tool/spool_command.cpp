@@ -111,6 +111,12 @@ int RunSpool(bool startup) {
   }
   foreground.Wait();
   std::cout << foreground.outcomes().size() << " record(s) handled\n";
+  int waiting = 0;
+  const EpochMs now = WallClockMs();
+  for (const auto& [key, state] : DeliveryState(foreground.spool().path()).Load()) {
+    if (state.held || state.Waiting(now)) ++waiting;
+  }
+  if (waiting > 0) std::cout << waiting << " record(s) wait for a retry or for the email settings (spool list)\n";
   if (!foreground.AllDelivered()) {
     bool deferredOnly = !foreground.stopped();
     for (const auto& outcome : foreground.outcomes()) {
