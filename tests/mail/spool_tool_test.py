@@ -208,7 +208,7 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
 
     def test_parallel_sends_each_deliver_their_own_recording(self):
         # Each input carries its own time, which names its attachment: who got what is plain to see.
-        rounds, senders = 3, 4
+        rounds, senders = 5, 4
         for round_ in range(rounds):
             processes = []
             for sender in range(senders):
