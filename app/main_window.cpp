@@ -100,6 +100,8 @@ void MainWindow::OnInit(UINT, WPARAM) {
 
   spool_.SetPath(SpoolFilePath());
   spool_.StartupCheck();
+  // What an earlier run recorded but never queued goes to "Failed", where the user can resend it.
+  spool_.RecoverOrphans(pendingPath_);
 
   // The record button takes the first focus, so the entry keeps its prompt until the user goes there.
   SendMessage(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kRecordButton)), 1);
@@ -216,7 +218,10 @@ void MainWindow::RecordToFavourite() {
 }
 
 void MainWindow::RunRecordingSettings() {
-  if (!RunSettingsDialog(hwnd())) return;
+  const bool confirmed = RunSettingsDialog(hwnd());
+  // The email settings may have changed inside: mail held for them is tried again.
+  spool_.RetryHeld();
+  if (!confirmed) return;
   SetSliderValue(Item(kVolumeSlider), std::clamp(NumberOr(GetSetting(settings::kSettings, settings::kRecordVolume), 0), -127, 127));
 }
 

@@ -34,10 +34,13 @@ constexpr Command kCommands[] = {
      "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
     {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
     {"email", quillo::tool::EmailCommand, "email defaults"},
-    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool)"},
+    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool; exit 3: queued for a retry)"},
     {"spool", quillo::tool::SpoolCommand,
      "spool list\n"
      "       spool run [--startup]"},
+    {"failed", quillo::tool::FailedCommand,
+     "failed list\n"
+     "       failed resend NAME [RECIPIENTS]   (puts a recording of the Failed folder back and delivers it)"},
 };
 
 int PrintHelp(std::ostream& out) {
