@@ -10,6 +10,7 @@
 #include "platform/win/hooks.h"
 #include "platform/win/input.h"
 #include "platform/win/keys.h"
+#include "platform/win/menu_bar.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -169,6 +170,11 @@ HWND CreateDialogParam(const ResourceId& id, HWND parent, DLGPROC proc, LPARAM p
 
 INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPROC proc, LPARAM param) {
   const HWND owner = parent ? GetTopLevel(parent) : nullptr;
+  // A modal takes over the keyboard: no menu stays open behind it.
+  EndMenuMode();
+  // Where the user was: an inner modal closes back to the outer one, even
+  // when both name the same (still disabled) owner.
+  const HWND before = GetActiveWindow();
   DialogTemplate hidden = dialog;
   hidden.style &= ~WS_VISIBLE;
   const HWND hwnd = CreateDialogIndirectParam(hidden, owner, proc, param);
@@ -187,6 +193,7 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    if (CallMessageFilters(msg)) continue;
     if (!IsDialogMessage(hwnd, &msg)) {
       TranslateMessage(msg);
       DispatchMessage(msg);
@@ -196,7 +203,11 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
   const INT_PTR result = s ? s->result : 0;
   if (disabledOwner) EnableWindow(owner, true);
   if (Find(hwnd)) DestroyWindow(hwnd);
-  if (owner && Find(owner)) SetActiveWindow(owner);
+  if (owner && Find(owner) && IsWindowEnabled(owner)) {
+    SetActiveWindow(owner);
+  } else if (before && before != hwnd && Find(before) && IsWindowEnabled(before)) {
+    SetActiveWindow(before);
+  }
   return result;
 }
 

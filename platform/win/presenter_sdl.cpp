@@ -52,6 +52,8 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT:
     case SDLK_RALT: return VK_MENU;
+    case SDLK_APPLICATION:
+    case SDLK_MENU: return VK_APPS;
     case SDLK_LGUI:
     case SDLK_RGUI: return VK_LWIN;
     case SDLK_KP_PLUS: return VK_ADD;

@@ -4,6 +4,7 @@
 
 #include "platform/win/geometry.h"
 #include "platform/win/input.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/screen.h"
@@ -19,6 +20,7 @@ void ResetWindowSystem() {
   for (detail::Window* w : state.topLevels) tops.push_back(w->handle);
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
   detail::CollectGraveyard();
+  detail::ResetMenuMode();
   state.timers.clear();
   state.hotKeys.clear();
   state.focus = state.active = state.capture = state.hover = nullptr;
