@@ -13,6 +13,7 @@
 #include "platform/win/input.h"
 #include "platform/win/menu_internal.h"
 #include "platform/win/menu_object.h"
+#include "platform/win/mnemonic.h"
 #include "platform/win/menus.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
@@ -38,13 +39,7 @@ bool Selectable(const Menu::Item& item) { return !(item.flags & (MF_SEPARATOR | 
 
 int MnemonicItem(const Menu& menu, int letter) {
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
-    const std::string& text = menu.items[i].text;
-    for (std::size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size(); at = text.find('&', at + 2)) {
-      const char marked = text[at + 1];
-      if (marked == '&') continue;
-      if (std::toupper(static_cast<unsigned char>(marked)) == letter) return static_cast<int>(i);
-      break;
-    }
+    if (!Separator(menu.items[i]) && MnemonicLetter(menu.items[i].text) == letter) return static_cast<int>(i);
   }
   return -1;
 }
