@@ -11,7 +11,7 @@ QUILLO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata python3 python3-aiosmtpd python3-numpy
   sox libsox-fmt-all ffmpeg libgsm-tools espeak-ng
-  xvfb xauth xdotool
+  xvfb xauth xdotool xclip
 )
 
 quillo_missing_packages() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win/backend.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/input.h"
 #include "platform/win/keys.h"
@@ -75,6 +76,21 @@ SDL_SystemCursor SystemCursor(int id) {
   }
 }
 
+// The desktop's clipboard. SDL answers other programs' requests for it from
+// its event pump, which the presenter's wait runs.
+class SdlClipboard final : public Clipboard {
+ public:
+  bool SetText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+  bool GetText(std::string* utf8) override {
+    if (!SDL_HasClipboardText()) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+  }
+};
+
 class SdlPresenter final : public detail::DisplayBackend {
  public:
   bool Open(const DisplayOptions& options) {
@@ -105,11 +121,13 @@ class SdlPresenter final : public detail::DisplayBackend {
       SDL_PushEvent(&event);
     });
     detail::SetBackend(this);
+    SetClipboard(&clipboard_);
     forcePresent_ = true;
     return true;
   }
 
   void Close() {
+    SetClipboard(nullptr);
     detail::Queue().SetWaker(nullptr);
     detail::SetBackend(nullptr);
     for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
@@ -239,6 +257,7 @@ class SdlPresenter final : public detail::DisplayBackend {
   }
 
   SDL_Window* window_ = nullptr;
+  SdlClipboard clipboard_;
   Uint32 wakeEvent_ = 0;
   int scale_ = 2;
   bool forcePresent_ = true;

@@ -1,6 +1,8 @@
 """quillo-gallery in a real window under Xvfb: a click on the push button
 and text typed into an edit box show in the next snapshot, and turning the
-window to landscape re-lays the dialog out from its landscape template. On
+window to landscape re-lays the dialog out from its landscape template. The
+menu works from the keyboard and not while a message box is up; text goes
+both ways between an edit and xclip. On
 the custom-controls page the meter moves, the status list fills from a
 timer and a worker thread, the slider follows a drag, and an edit box shows
 its prompt until the user types."""
@@ -194,6 +196,31 @@ class GalleryKeyboardTest(GalleryFixture):
         # And it still answers the keyboard: the menu opens again.
         self.xdotool("key", "--delay", "80", "F10", "Return")
         wait_for(lambda: self.snapshot()[1][100]["text"] == "Hello from the menu", what="the first command by F10")
+
+        self.gallery.send_signal(signal.SIGTERM)
+        self.assertEqual(self.gallery.wait(timeout=20), 0)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("xclip"), "needs Xvfb, xdotool and xclip")
+class GalleryClipboardTest(GalleryFixture):
+    def xclip_in(self, text):
+        # xclip keeps serving the selection from a child of its own until another program takes it.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, env=self.env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def xclip_out(self):
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True, env=self.env, timeout=30)
+        return result.stdout if result.returncode == 0 else None
+
+    def test_text_goes_both_ways_between_xclip_and_an_edit(self):
+        _, controls = self.snapshot()
+        self.xclip_in("from another program\n")
+        self.click(controls[120]["rect"])
+        self.xdotool("key", "--delay", "80", "ctrl+a", "ctrl+v")
+        wait_for(lambda: self.snapshot()[1][120]["text"] == "from another program ", what="the pasted text (its line break a space)")
+
+        self.xdotool("key", "--delay", "80", "BackSpace", "ctrl+a", "ctrl+c")
+        wait_for(lambda: self.xclip_out() == "from another program", what="the copied text in xclip -o")
 
         self.gallery.send_signal(signal.SIGTERM)
         self.assertEqual(self.gallery.wait(timeout=20), 0)

@@ -252,6 +252,12 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s->edit) return SendMessage(s->edit, WM_GETTEXT, wParam, lParam);
       if (s->selected < 0) return CopyTextToBuffer("", reinterpret_cast<char*>(lParam), wParam);
       return CopyTextToBuffer(s->items[static_cast<std::size_t>(s->selected)].text, reinterpret_cast<char*>(lParam), wParam);
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      if (s->edit) return SendMessage(s->edit, message, wParam, lParam);
+      return 0;
     case WM_GETTEXTLENGTH:
       if (s->edit) return SendMessage(s->edit, WM_GETTEXTLENGTH, 0, 0);
       return s->selected < 0 ? 0 : static_cast<LRESULT>(s->items[static_cast<std::size_t>(s->selected)].text.size());
