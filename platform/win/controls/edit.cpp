@@ -320,6 +320,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Moved(hwnd, *s);
       return 0;
     }
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close a combo box's list.
+      if (IsComboChild(hwnd) && (wParam == VK_DOWN || wParam == VK_UP)) return SendMessage(GetParent(hwnd), message, wParam, lParam);
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       s = ExtensionOf<EditState>(hwnd);
