@@ -354,6 +354,18 @@ void InjectMouseButton(int x, int y, bool leftButton, bool down) {
 
 void InjectMouseWheel(int x, int y, int delta) { PostRaw(kRawWheel, 0, POINT{x, y}, delta); }
 
+void InjectMinimized(bool minimized) {
+  auto& state = State();
+  if (state.minimized == minimized) return;
+  state.minimized = minimized;
+  for (const Window* w : state.topLevels) {
+    if (w->destroyed || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_NOACTIVATE)) continue;
+    const RECT client = detail::ClientAreaInWindow(*w);
+    PostMessage(w->handle, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                minimized ? 0 : MAKELPARAM(static_cast<WORD>(RectWidth(client)), static_cast<WORD>(RectHeight(client))));
+  }
+}
+
 void InjectMouseExit() { PostRaw(kRawExit, 0, State().cursorPos); }
 
 }  // namespace quillo::win

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/backend.h"
+#include "platform/win/input.h"
 #include "platform/win/input_router.h"
 #include "platform/win/keys.h"
 #include "platform/win/message_queue.h"
@@ -46,6 +47,8 @@ std::atomic<std::thread::id> uiThread{};
 bool IsMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL; }
 
 }  // namespace
+
+void DisplayBackend::Minimize(bool minimize) { InjectMinimized(minimize); }
 
 DisplayBackend& Backend() { return currentBackend ? *currentBackend : Headless(); }
 void SetBackend(DisplayBackend* backend) { currentBackend = backend; }

@@ -139,6 +139,15 @@ class SdlPresenter final : public detail::DisplayBackend {
 
   bool IsHeadless() const override { return false; }
 
+  void Minimize(bool minimize) override {
+    if (!window_) return;
+    if (minimize) {
+      SDL_MinimizeWindow(window_);
+    } else {
+      SDL_RestoreWindow(window_);
+    }
+  }
+
   void Wait(int timeoutMs) override {
     Present();
     SDL_Event event;
@@ -225,6 +234,11 @@ class SdlPresenter final : public detail::DisplayBackend {
           forcePresent_ = true;
         } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
           InjectMouseExit();
+        } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          InjectMinimized(true);
+        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+          InjectMinimized(false);
+          forcePresent_ = true;
         }
         break;
       case SDL_KEYDOWN:

@@ -27,6 +27,7 @@ void ResetWindowSystem() {
   state.keyDown.fill(false);
   state.asyncKeyDown.fill(false);
   state.mouseButtons = 0;
+  state.minimized = false;
   state.lastClickWindow = nullptr;
   state.cursor = nullptr;
   state.screenWidth = kScreenShortSide;
