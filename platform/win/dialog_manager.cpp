@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -28,6 +29,19 @@ namespace detail {
 std::function<void(HWND)>& ModalHook() {
   static std::function<void(HWND)> hook;
   return hook;
+}
+
+std::function<void(const std::string&)>& DiagnosticHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void ReportDiagnostic(const std::string& line) {
+  if (DiagnosticHook()) {
+    DiagnosticHook()(line);
+  } else {
+    std::fprintf(stderr, "quillo: %s\n", line.c_str());
+  }
 }
 
 // What the dialog manager keeps beside a dialog window.
@@ -214,8 +228,13 @@ HWND CreateDialogIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
     const HWND control = CreateWindowEx(item.exStyle, item.windowClass.Resolve(), item.text.isOrdinal ? "" : item.text.text,
                                         item.style | WS_CHILD, r.left, r.top, RectWidth(r), RectHeight(r), hwnd, item.id, nullptr);
     if (!control) {
-      DestroyWindow(hwnd);
-      return nullptr;
+      // One control that cannot be made (a class nobody registered) is left
+      // out, said once, and the rest of the dialog still works.
+      const std::string className = item.windowClass.Resolve();
+      detail::ReportDiagnostic(Format("dialog \"%s\": control %d of class \"%s\" could not be made (%s); it is left out", dialog.title.c_str(),
+                              item.id, className.c_str(), detail::FindClass(className) ? "its creation failed" : "no such window class"));
+      if (!Find(hwnd)) return nullptr;
+      continue;
     }
     SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     if (item.text.isOrdinal && EqualsIgnoreCase(item.windowClass.Resolve(), WC_STATIC)) {

@@ -35,10 +35,13 @@ void ResetWindowSystem() {
   detail::Queue().Clear();
   detail::ModalHook() = nullptr;
   detail::MessageBoxHook() = nullptr;
+  detail::DiagnosticHook() = nullptr;
 }
 
 FakeClock::FakeClock(std::int64_t startMs) : now_(startMs) { detail::SetClockOverride(&now_); }
 FakeClock::~FakeClock() { detail::SetClockOverride(nullptr); }
+
+void SetDiagnosticHook(std::function<void(const std::string&)> hook) { detail::DiagnosticHook() = std::move(hook); }
 
 void SetModalHook(std::function<void(HWND)> hook) { detail::ModalHook() = std::move(hook); }
 
