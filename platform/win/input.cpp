@@ -36,7 +36,7 @@ constexpr int kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 
 // Kinds of raw input waiting in the queue.
-enum RawKind : WPARAM { kRawKeyDown = 1, kRawKeyUp, kRawChar, kRawMove, kRawButtonDown, kRawButtonUp, kRawWheel, kRawExit };
+enum RawKind : WPARAM { kRawKeyDown = 1, kRawKeyUp, kRawChar, kRawMove, kRawButtonDown, kRawButtonUp, kRawWheel, kRawExit, kRawFocusLost };
 
 bool RouteInput(const MSG& raw, MSG* out);
 
@@ -219,6 +219,7 @@ bool RouteInput(const MSG& raw, MSG* out) {
       return true;
     }
     case kRawExit: UpdateHover(nullptr); return false;
+    case kRawFocusLost: detail::MenuModeFocusLost(); return false;
     default: return false;
   }
 }
@@ -353,6 +354,8 @@ void InjectMouseButton(int x, int y, bool leftButton, bool down) {
 }
 
 void InjectMouseWheel(int x, int y, int delta) { PostRaw(kRawWheel, 0, POINT{x, y}, delta); }
+
+void InjectFocusLost() { PostRaw(kRawFocusLost, 0, State().cursorPos); }
 
 void InjectMinimized(bool minimized) {
   auto& state = State();

@@ -60,6 +60,8 @@ HWND& MenuModeBar();
 bool MenuModeKey(int key, bool down);
 // Forgets menu mode and a pending Alt (between tests).
 void ResetMenuMode();
+// The program lost the keyboard: forget a pending Alt, close the menus.
+void MenuModeFocusLost();
 // A mouse button went down: a menu mode without an open popup ends.
 void MenuModeMouseDown();
 

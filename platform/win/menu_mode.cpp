@@ -228,6 +228,12 @@ void ResetMenuMode() {
   MenuModeBar() = nullptr;
 }
 
+void MenuModeFocusLost() {
+  altAlone = false;
+  swallowAltUp = false;
+  EndMenuMode();
+}
+
 void MenuModeMouseDown() {
   altAlone = false;
   const HWND bar = ModeBar();

@@ -234,6 +234,8 @@ class SdlPresenter final : public detail::DisplayBackend {
           forcePresent_ = true;
         } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
           InjectMouseExit();
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          InjectFocusLost();
         } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           InjectMinimized(true);
         } else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {

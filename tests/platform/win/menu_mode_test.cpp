@@ -152,6 +152,34 @@ TEST_F(MenuModeTest, KeyboardWalksTheBarAndItsPopups) {
   }
 }
 
+TEST_F(MenuModeTest, TheHighlightIsDrawnAndSwitchingProgramsForgetsAlt) {
+  HWND owner = MakeTop(0, 0, 240, 294);
+  MakeBar(owner);
+  SetActiveWindow(owner);
+  Press("Alt Down");
+  HWND popup = FindWindow("popupmenu", "");
+  ASSERT_NE(popup, nullptr);
+  const Image image = CaptureWindow(popup);
+  EXPECT_NE(PixelAt(image, 3, 1 + 9), GetSysColor(COLOR_HIGHLIGHT)) << "the first row is no longer highlighted";
+  EXPECT_EQ(PixelAt(image, 3, 1 + 18 + 9), GetSysColor(COLOR_HIGHLIGHT)) << "the disabled second row is, to show where the keys are";
+  Press("Esc");
+
+  // Alt+Tab to another program: the desktop keeps the Tab, and the Alt
+  // release may still arrive after the window lost the keyboard.
+  InjectKey(VK_MENU, true);
+  InjectFocusLost();
+  InjectKey(VK_MENU, false);
+  PumpMessages();
+  MenuModeInfo info;
+  EXPECT_FALSE(GetMenuModeInfo(&info));
+  Press("Alt");
+  ASSERT_TRUE(GetMenuModeInfo(&info));
+  InjectFocusLost();
+  PumpMessages();
+  EXPECT_FALSE(GetMenuModeInfo(&info)) << "losing the keyboard closes the menu";
+  EXPECT_EQ(FindWindow("popupmenu", ""), nullptr);
+}
+
 TEST_F(MenuModeTest, AWindowThatKeepsF10GetsItAsAKey) {
   HWND owner = MakeTop(0, 0, 240, 294);
   MakeBar(owner);
