@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -15,13 +16,16 @@ namespace {
 constexpr int kMinLag = 40;
 constexpr int kMaxLag = 120;
 
-std::int32_t CrossCorrelation(const Word* scaled, const Word* past) {
-  std::int32_t sum = 0;
-  for (int k = 0; k < kGsmSubframeSamples; ++k) sum += std::int32_t{scaled[k]} * past[k];
-  return sum;
-}
-
 }  // namespace
+
+void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
+  for (int n = 0; n < kLtpLags; ++n) {
+    const Word* past = history - kMinLag - n;
+    std::int32_t sum = 0;
+    for (int k = 0; k < kGsmSubframeSamples; ++k) sum += std::int32_t{scaled[k]} * past[k];
+    sums[n] = sum;
+  }
+}
 
 void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
   std::int32_t largest = 0;
@@ -34,13 +38,14 @@ void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
   for (int k = 0; k < kGsmSubframeSamples; ++k) scaled[k] = static_cast<Word>(d[k] >> scale);
 
   // The first lag with the largest correlation.
-  std::int32_t best = CrossCorrelation(scaled, history - kMinLag);
+  std::int32_t sums[kLtpLags];
+  ActiveKernels().crossCorrelations(scaled, history, sums);
+  std::int32_t best = sums[0];
   int bestLag = kMinLag;
-  for (int candidate = kMinLag + 1; candidate <= kMaxLag; ++candidate) {
-    const std::int32_t sum = CrossCorrelation(scaled, history - candidate);
-    if (sum > best) {
-      best = sum;
-      bestLag = candidate;
+  for (int n = 1; n < kLtpLags; ++n) {
+    if (sums[n] > best) {
+      best = sums[n];
+      bestLag = kMinLag + n;
     }
   }
   lag = static_cast<Word>(bestLag);

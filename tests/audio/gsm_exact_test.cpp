@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <iterator>
 #include <vector>
 
 #include "audio/gsm/gsm_codec.h"
+#include "audio/gsm/kernels.h"
 #include "tests/audio/gsm_exact_signals.h"
 
 namespace quillo {
 namespace {
+
+using gsm::Word;
 
 struct Pinned {
   const char* signal;
@@ -35,7 +40,7 @@ constexpr Pinned kPinned[] = {
 // Blocks of random bytes: every lag, gain and pulse code, valid or not.
 constexpr std::uint64_t kRandomBlocksDecoded = 0xa772c59da790730dull;
 
-TEST(GsmExactTest, EncodedBlocksAndDecodedSamplesMatchThePinnedOutput) {
+void ExpectPinnedOutput() {
   const std::vector<test::GsmSignal> signals = test::GsmExactSignals();
   ASSERT_EQ(signals.size(), std::size(kPinned));
   for (std::size_t i = 0; i < signals.size(); ++i) {
@@ -46,6 +51,126 @@ TEST(GsmExactTest, EncodedBlocksAndDecodedSamplesMatchThePinnedOutput) {
     EXPECT_EQ(test::Fnv1a(decoded), kPinned[i].decoded) << signals[i].name;
   }
   EXPECT_EQ(test::Fnv1a(test::DecodeAll(test::RandomBlocks())), kRandomBlocksDecoded);
+}
+
+TEST(GsmExactTest, EncodedBlocksAndDecodedSamplesMatchThePinnedOutput) { ExpectPinnedOutput(); }
+
+// Restores the form chosen for the process when a test is done with another.
+class KernelPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { chosen_ = gsm::ActiveKernels().path; }
+  void TearDown() override { gsm::UseKernels(chosen_); }
+
+  static std::vector<const gsm::Kernels*> Available() {
+    const gsm::Kernels* found[3];
+    const int count = gsm::AvailableKernels(found);
+    return {found, found + count};
+  }
+
+ private:
+  gsm::KernelPath chosen_ = gsm::KernelPath::kPortable;
+};
+
+TEST_F(KernelPathTest, EveryPathGivesThePinnedOutput) {
+  const std::vector<const gsm::Kernels*> paths = Available();
+  ASSERT_EQ(paths.front()->path, gsm::KernelPath::kPortable);
+#if defined(__x86_64__)
+  ASSERT_GE(paths.size(), 2u) << "SSE2 is part of x86-64";
+#endif
+  for (const gsm::Kernels* kernels : paths) {
+    SCOPED_TRACE(kernels->name);
+    ASSERT_TRUE(gsm::UseKernels(kernels->path));
+    ASSERT_EQ(&gsm::ActiveKernels(), kernels);
+    ExpectPinnedOutput();
+  }
+}
+
+// Frames that reach the edges of each loop: silence, full-scale squares and
+// alternations, clipped and quiet noise, lone clicks.
+std::vector<std::vector<Word>> EdgeFrames(std::size_t length) {
+  std::mt19937 random(5);
+  std::vector<std::vector<Word>> frames;
+  const auto make = [&](auto value) {
+    std::vector<Word> frame(length);
+    for (std::size_t n = 0; n < length; ++n) frame[n] = static_cast<Word>(value(n));
+    frames.push_back(frame);
+  };
+  make([](std::size_t) { return 0; });
+  make([](std::size_t) { return -32768; });
+  make([](std::size_t n) { return n % 2 ? 32767 : -32768; });
+  make([](std::size_t n) { return (n / 5) % 2 ? 32767 : -32768; });
+  make([](std::size_t n) { return n == 77 ? -32768 : 0; });
+  for (int round = 0; round < 60; ++round) {
+    const int range = round % 3 == 0 ? 65536 : round % 3 == 1 ? 4096 : 300;
+    make([&](std::size_t) { return std::clamp<int>(static_cast<int>(random() % (2 * range)) - range, -32768, 32767); });
+  }
+  return frames;
+}
+
+TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
+  const std::vector<const gsm::Kernels*> paths = Available();
+  const std::vector<std::vector<Word>> frames = EdgeFrames(kGsmFrameSamples + 120);
+  std::mt19937 random(11);
+  for (const std::vector<Word>& frame : frames) {
+    const Word* s = frame.data() + 120;
+    Word rp[4][8];
+    for (auto& segment : rp) {
+      for (Word& r : segment) r = static_cast<Word>(random() % 3 == 0 ? -32768 : static_cast<int>(random() % 65536) - 32768);
+    }
+    Word state[9];
+    for (Word& v : state) v = static_cast<Word>(static_cast<int>(random() % 65536) - 32768);
+    // The lag search sees residuals scaled to below 2^15 / 120 and the full history.
+    Word scaled[kGsmSubframeSamples];
+    for (int k = 0; k < kGsmSubframeSamples; ++k) scaled[k] = static_cast<Word>(s[k] / 64);
+
+    std::int32_t acf[9];
+    gsm::PortableAutoCorrelation(s, acf);
+    Word analysed[kGsmFrameSamples];
+    std::copy_n(s, kGsmFrameSamples, analysed);
+    Word u[8];
+    std::copy_n(state, 8, u);
+    gsm::PortableShortTermAnalysis(u, rp, analysed);
+    std::int32_t sums[gsm::kLtpLags];
+    gsm::PortableCrossCorrelations(scaled, s, sums);
+    Word synthesised[kGsmFrameSamples];
+    Word v[9];
+    std::copy_n(state, 9, v);
+    gsm::PortableShortTermSynthesis(v, rp, s, synthesised);
+
+    for (const gsm::Kernels* kernels : paths) {
+      SCOPED_TRACE(kernels->name);
+      std::int32_t acf2[9];
+      kernels->autoCorrelation(s, acf2);
+      ASSERT_TRUE(std::equal(acf, acf + 9, acf2));
+      Word analysed2[kGsmFrameSamples];
+      std::copy_n(s, kGsmFrameSamples, analysed2);
+      Word u2[8];
+      std::copy_n(state, 8, u2);
+      kernels->shortTermAnalysis(u2, rp, analysed2);
+      ASSERT_TRUE(std::equal(analysed, analysed + kGsmFrameSamples, analysed2));
+      ASSERT_TRUE(std::equal(u, u + 8, u2));
+      std::int32_t sums2[gsm::kLtpLags];
+      kernels->crossCorrelations(scaled, s, sums2);
+      ASSERT_TRUE(std::equal(sums, sums + gsm::kLtpLags, sums2));
+      Word synthesised2[kGsmFrameSamples];
+      Word v2[9];
+      std::copy_n(state, 9, v2);
+      kernels->shortTermSynthesis(v2, rp, s, synthesised2);
+      ASSERT_TRUE(std::equal(synthesised, synthesised + kGsmFrameSamples, synthesised2));
+      ASSERT_TRUE(std::equal(v, v + 9, v2));
+    }
+  }
+}
+
+TEST_F(KernelPathTest, PathsCanBeForcedButNotBeyondTheProcessor) {
+  EXPECT_TRUE(gsm::UseKernels(gsm::KernelPath::kPortable));
+  EXPECT_STREQ(gsm::ActiveKernels().name, "portable");
+#if !defined(__x86_64__)
+  EXPECT_FALSE(gsm::UseKernels(gsm::KernelPath::kSse2));
+#else
+  EXPECT_TRUE(gsm::UseKernels(gsm::KernelPath::kSse2));
+  EXPECT_EQ(gsm::UseKernels(gsm::KernelPath::kAvx2), static_cast<bool>(__builtin_cpu_supports("avx2")));
+#endif
 }
 
 }  // namespace

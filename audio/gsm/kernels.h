@@ -1,0 +1,53 @@
+// The codec's hot loops in interchangeable forms: plain C++ for every
+// architecture, SSE2 (always present on x86-64) and AVX2 (chosen at run time).
+// Every form gives bit for bit the same results; one is chosen once per
+// process, and QUILLO_GSM_PATH=portable|sse2|avx2 forces one (for tests and
+// comparisons; a path the processor lacks is ignored).
+#pragma once
+
+#include <cstdint>
+
+#include "audio/gsm/fixed_point.h"
+
+namespace quillo::gsm {
+
+inline constexpr int kLtpLags = 81;  // lags 40..120
+
+enum class KernelPath { kPortable, kSse2, kAvx2 };
+
+struct Kernels {
+  KernelPath path;
+  const char* name;
+  // Lags 0-8 of the autocorrelation of 160 samples (see AutoCorrelation).
+  void (*autoCorrelation)(const Word* s, std::int32_t acf[9]);
+  // The short-term analysis lattice over 160 samples in place; u is the
+  // 8-value state, rp the reflection coefficients of the four segments.
+  void (*shortTermAnalysis)(Word u[8], const Word rp[4][8], Word* s);
+  // sums[n] = sum over k < 40 of scaled[k] x history[k - 40 - n], n = 0..80.
+  void (*crossCorrelations)(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+  // The short-term synthesis lattice over 160 samples; v is the 9-value state.
+  void (*shortTermSynthesis)(Word v[9], const Word rrp[4][8], const Word* residual, Word* output);
+};
+
+// The forms in use.
+const Kernels& ActiveKernels();
+// Test hook: makes `path` the form in use; false (and no change) when this
+// processor or build lacks it.
+bool UseKernels(KernelPath path);
+// The forms this processor can run, portable first.
+int AvailableKernels(const Kernels* out[3]);
+
+// The plain forms, which the others are checked against.
+void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]);
+void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s);
+void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, Word* output);
+
+// The first sample of each interpolation segment, and the end of the frame.
+inline constexpr int kSegmentStart[5] = {0, 13, 27, 40, 160};
+
+// Whether every partial sum of the autocorrelation stays below the rescaling
+// limit at the starting scale, so that lags can be summed in any order.
+bool AutoCorrelationFitsStartScale(const Word* s);
+
+}  // namespace quillo::gsm

@@ -1,0 +1,199 @@
+// The SSE2 and AVX2 forms of the codec's hot loops (see kernels.h). The
+// short-term analysis lattice has no feedback, so it runs one stage at a time
+// over all 160 samples; the lag search and the autocorrelation are sums of
+// products whose order does not matter once they cannot overflow.
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "audio/gsm/kernels.h"
+
+namespace quillo::gsm {
+
+namespace {
+
+constexpr int kFrame = 160;
+constexpr int kSub = 40;
+
+// ---- SSE2 ----
+
+// MultRound of eight pairs: (a x b + 2^14) >> 15 from the two halves of the
+// product. Only -32768 x -32768 leaves 16 bits; it wraps to -32768, which no
+// other product gives, and saturates to 32767 here.
+inline __m128i MultRound8(__m128i a, __m128i b) {
+  const __m128i hi = _mm_mulhi_epi16(a, b);
+  const __m128i lo = _mm_mullo_epi16(a, b);
+  __m128i r = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
+  r = _mm_add_epi16(r, _mm_and_si128(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)));
+  return _mm_xor_si128(r, _mm_cmpeq_epi16(r, _mm_set1_epi16(-32768)));
+}
+
+inline __m128i Select8(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+inline std::int32_t Sum4(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4e));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xb1));
+  return _mm_cvtsi128_si32(v);
+}
+
+void Sse2ShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
+  // sav of the stage's input for sample k at [8 + k]; [7] holds the state.
+  alignas(16) Word savA[8 + kFrame];
+  alignas(16) Word savB[8 + kFrame];
+  std::copy_n(s, kFrame, savA + 8);
+  Word* in = savA;
+  Word* out = savB;
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < 8; ++i) {
+    in[7] = u[i];
+    const __m128i c0 = _mm_set1_epi16(rp[0][i]);
+    const __m128i c1 = _mm_set1_epi16(rp[1][i]);
+    const __m128i c2 = _mm_set1_epi16(rp[2][i]);
+    const __m128i c3 = _mm_set1_epi16(rp[3][i]);
+    for (int k = 0; k < kFrame; k += 8) {
+      __m128i coefficient = c3;
+      if (k < kSegmentStart[3]) {
+        const __m128i index = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(k)));
+        coefficient = Select8(_mm_cmplt_epi16(index, _mm_set1_epi16(kSegmentStart[3])), c2, coefficient);
+        coefficient = Select8(_mm_cmplt_epi16(index, _mm_set1_epi16(kSegmentStart[2])), c1, coefficient);
+        coefficient = Select8(_mm_cmplt_epi16(index, _mm_set1_epi16(kSegmentStart[1])), c0, coefficient);
+      }
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const __m128i ui = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 7 + k));
+      _mm_store_si128(reinterpret_cast<__m128i*>(out + 8 + k), _mm_adds_epi16(ui, MultRound8(coefficient, d)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s + k), _mm_adds_epi16(d, MultRound8(coefficient, ui)));
+    }
+    u[i] = in[8 + kFrame - 1];
+    std::swap(in, out);
+  }
+}
+
+void Sse2CrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
+  __m128i x[5];
+  for (int j = 0; j < 5; ++j) x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scaled + 8 * j));
+  for (int n = 0; n < kLtpLags; ++n) {
+    const Word* past = history - kSub - n;
+    __m128i sum = _mm_madd_epi16(x[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
+    for (int j = 1; j < 5; ++j) {
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(x[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * j))));
+    }
+    sums[n] = Sum4(sum);
+  }
+}
+
+void Sse2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
+  if (!AutoCorrelationFitsStartScale(s)) {
+    PortableAutoCorrelation(s, acf);
+    return;
+  }
+  // Zeros before the frame stand for the products a lag does not have.
+  alignas(16) Word padded[16 + kFrame] = {};
+  std::copy_n(s, kFrame, padded + 16);
+  for (int lag = 0; lag <= 8; ++lag) {
+    __m128i sum = _mm_setzero_si128();
+    for (int i = 0; i < kFrame; i += 8) {
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16 + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + 16 + i - lag));
+      const __m128i lo = _mm_mullo_epi16(a, b);
+      const __m128i hi = _mm_mulhi_epi16(a, b);
+      sum = _mm_add_epi32(sum, _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 2));
+      sum = _mm_add_epi32(sum, _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 2));
+    }
+    acf[lag] = Sum4(sum);
+  }
+}
+
+// ---- AVX2 ----
+
+#define QUILLO_AVX2 __attribute__((target("avx2")))
+
+QUILLO_AVX2 inline __m256i MultRound16(__m256i a, __m256i b) {
+  const __m256i r = _mm256_mulhrs_epi16(a, b);
+  return _mm256_xor_si256(r, _mm256_cmpeq_epi16(r, _mm256_set1_epi16(-32768)));
+}
+
+QUILLO_AVX2 inline std::int32_t Sum8(__m256i v) {
+  return Sum4(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+QUILLO_AVX2 void Avx2ShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
+  alignas(32) Word savA[16 + kFrame];
+  alignas(32) Word savB[16 + kFrame];
+  std::copy_n(s, kFrame, savA + 16);
+  Word* in = savA;
+  Word* out = savB;
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int i = 0; i < 8; ++i) {
+    in[15] = u[i];
+    const __m256i c0 = _mm256_set1_epi16(rp[0][i]);
+    const __m256i c1 = _mm256_set1_epi16(rp[1][i]);
+    const __m256i c2 = _mm256_set1_epi16(rp[2][i]);
+    const __m256i c3 = _mm256_set1_epi16(rp[3][i]);
+    for (int k = 0; k < kFrame; k += 16) {
+      __m256i coefficient = c3;
+      if (k < kSegmentStart[3]) {
+        const __m256i index = _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<short>(k)));
+        coefficient = _mm256_blendv_epi8(coefficient, c2, _mm256_cmpgt_epi16(_mm256_set1_epi16(kSegmentStart[3]), index));
+        coefficient = _mm256_blendv_epi8(coefficient, c1, _mm256_cmpgt_epi16(_mm256_set1_epi16(kSegmentStart[2]), index));
+        coefficient = _mm256_blendv_epi8(coefficient, c0, _mm256_cmpgt_epi16(_mm256_set1_epi16(kSegmentStart[1]), index));
+      }
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+      const __m256i ui = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 15 + k));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(out + 16 + k), _mm256_adds_epi16(ui, MultRound16(coefficient, d)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + k), _mm256_adds_epi16(d, MultRound16(coefficient, ui)));
+    }
+    u[i] = in[16 + kFrame - 1];
+    std::swap(in, out);
+  }
+}
+
+QUILLO_AVX2 void Avx2CrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
+  const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scaled));
+  const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scaled + 16));
+  const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scaled + 32));
+  for (int n = 0; n < kLtpLags; ++n) {
+    const Word* past = history - kSub - n;
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_madd_epi16(x0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past))),
+        _mm256_madd_epi16(x1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + 16))));
+    const __m128i tail = _mm_madd_epi16(x2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 32)));
+    sums[n] = Sum4(_mm_add_epi32(tail, _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1))));
+  }
+}
+
+QUILLO_AVX2 void Avx2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
+  if (!AutoCorrelationFitsStartScale(s)) {
+    PortableAutoCorrelation(s, acf);
+    return;
+  }
+  alignas(32) Word padded[16 + kFrame] = {};
+  std::copy_n(s, kFrame, padded + 16);
+  for (int lag = 0; lag <= 8; ++lag) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int i = 0; i < kFrame; i += 16) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded + 16 + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + 16 + i - lag));
+      const __m256i lo = _mm256_mullo_epi16(a, b);
+      const __m256i hi = _mm256_mulhi_epi16(a, b);
+      sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 2));
+      sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 2));
+    }
+    acf[lag] = Sum8(sum);
+  }
+}
+
+}  // namespace
+
+extern const Kernels kSse2Kernels{KernelPath::kSse2, "sse2", Sse2AutoCorrelation, Sse2ShortTermAnalysis,
+                                  Sse2CrossCorrelations, PortableShortTermSynthesis};
+extern const Kernels kAvx2Kernels{KernelPath::kAvx2, "avx2", Avx2AutoCorrelation, Avx2ShortTermAnalysis,
+                                  Avx2CrossCorrelations, PortableShortTermSynthesis};
+
+}  // namespace quillo::gsm
+
+#endif  // __x86_64__
