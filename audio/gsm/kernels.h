@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "audio/gsm/fixed_point.h"
+#include "audio/sample.h"
 
 namespace quillo::gsm {
 
@@ -21,12 +22,15 @@ struct Kernels {
   // Lags 0-8 of the autocorrelation of 160 samples (see AutoCorrelation).
   void (*autoCorrelation)(const Word* s, std::int32_t acf[9]);
   // The short-term analysis lattice over 160 samples in place; u is the
-  // 8-value state, rp the reflection coefficients of the four segments.
+  // 8-value state, rp the reflection coefficients of the four segments, in
+  // -32767..32767 as ReflectionOf gives them (never -32768).
   void (*shortTermAnalysis)(Word u[8], const Word rp[4][8], Word* s);
   // sums[n] = sum over k < 40 of scaled[k] x history[k - 40 - n], n = 0..80.
   void (*crossCorrelations)(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
-  // The short-term synthesis lattice over 160 samples; v is the 9-value state.
-  void (*shortTermSynthesis)(Word v[9], const Word rrp[4][8], const Word* residual, Word* output);
+  // The short-term synthesis lattice over 160 samples, v being its 9-value
+  // state, then de-emphasis (state `emphasis`) into internal-scale samples.
+  void (*shortTermSynthesis)(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                             Sample* output);
 };
 
 // The forms in use.
@@ -41,7 +45,13 @@ int AvailableKernels(const Kernels* out[3]);
 void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]);
 void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s);
 void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
-void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, Word* output);
+void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                                Sample* output);
+
+// One step of de-emphasis (coefficient 880/1024) back to internal scale.
+inline std::int64_t DeEmphasised(std::int64_t previous, Word sample) {
+  return std::int64_t{sample} * 32 + ((previous * 880 + 512) >> 10);
+}
 
 // The first sample of each interpolation segment, and the end of the frame.
 inline constexpr int kSegmentStart[5] = {0, 13, 27, 40, 160};

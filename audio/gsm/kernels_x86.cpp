@@ -15,20 +15,24 @@ namespace quillo::gsm {
 
 namespace {
 
+// The lambdas that make up one step are inlined, so that the wavefront's
+// registers stay registers.
+#define QUILLO_INLINE __attribute__((always_inline))
+#define QUILLO_INLINE_AVX2 __attribute__((always_inline, target("avx2")))
+
 constexpr int kFrame = 160;
 constexpr int kSub = 40;
 
 // ---- SSE2 ----
 
-// MultRound of eight pairs: (a x b + 2^14) >> 15 from the two halves of the
-// product. Only -32768 x -32768 leaves 16 bits; it wraps to -32768, which no
-// other product gives, and saturates to 32767 here.
+// MultRound of eight pairs, a coefficient (never -32768) by a sample:
+// (a x b + 2^14) >> 15 from the two halves of the product. Without -32768 x
+// -32768 the result cannot leave 16 bits.
 inline __m128i MultRound8(__m128i a, __m128i b) {
   const __m128i hi = _mm_mulhi_epi16(a, b);
   const __m128i lo = _mm_mullo_epi16(a, b);
-  __m128i r = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
-  r = _mm_add_epi16(r, _mm_and_si128(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)));
-  return _mm_xor_si128(r, _mm_cmpeq_epi16(r, _mm_set1_epi16(-32768)));
+  const __m128i r = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
+  return _mm_add_epi16(r, _mm_and_si128(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)));
 }
 
 inline __m128i Select8(__m128i mask, __m128i yes, __m128i no) {
@@ -108,14 +112,94 @@ void Sse2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
   }
 }
 
+
+// The synthesis lattice feeds back, so it runs as a wavefront: lane i is
+// stage i, and at step t it works on sample (t - 7 + i) / 2 when that is a
+// whole number within the frame. Stage i then has the output of stage i + 1
+// for the same sample from the step before, and v[i] of the previous sample,
+// which stage i - 1 wrote the step before too.
+constexpr int kSynthesisSteps = 2 * (kFrame - 1) + 8;
+
+// Lanes active at step t, and the sample each works on.
+inline __m128i WavefrontSamples(int t) {
+  return _mm_add_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(t - 7)));
+}
+inline __m128i WavefrontActive(__m128i doubled) {
+  const __m128i even = _mm_cmpeq_epi16(_mm_and_si128(doubled, _mm_set1_epi16(1)), _mm_setzero_si128());
+  const __m128i inside = _mm_andnot_si128(_mm_cmplt_epi16(doubled, _mm_setzero_si128()),
+                                          _mm_cmplt_epi16(doubled, _mm_set1_epi16(2 * kFrame - 1)));
+  return _mm_and_si128(even, inside);
+}
+inline __m128i WavefrontCoefficients(__m128i doubled, const __m128i c[4]) {
+  const __m128i k = _mm_srai_epi16(doubled, 1);
+  __m128i r = c[3];
+  r = Select8(_mm_cmplt_epi16(k, _mm_set1_epi16(kSegmentStart[3])), c[2], r);
+  r = Select8(_mm_cmplt_epi16(k, _mm_set1_epi16(kSegmentStart[2])), c[1], r);
+  return Select8(_mm_cmplt_epi16(k, _mm_set1_epi16(kSegmentStart[1])), c[0], r);
+}
+
+// Select8 with the arguments in the order of _mm_blendv_epi8.
+inline __m128i Select8Blend(__m128i no, __m128i yes, __m128i mask) { return Select8(mask, yes, no); }
+
+void Sse2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                            Sample* output) {
+  __m128i c[4];
+  for (int segment = 0; segment < 4; ++segment) c[segment] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rrp[segment]));
+  const __m128i lane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));  // lane i: v[i]
+  __m128i sri = _mm_setzero_si128();  // lane i: stage i's output at the step before
+  __m128i next = _mm_setzero_si128();  // lane i: v[i + 1] from stage i at the step before
+  // De-emphasis rides along: its own chain fills the wavefront's waits.
+  std::int64_t previous = emphasis;
+  const auto finish = [&](int k) QUILLO_INLINE {
+    previous = DeEmphasised(previous, static_cast<Word>(_mm_extract_epi16(sri, 0)));
+    output[k] = static_cast<Sample>(previous);
+  };
+  const auto step = [&](int t, __m128i r, __m128i writes) QUILLO_INLINE {
+    __m128i in = _mm_srli_si128(sri, 2);
+    if (t % 2 == 0 && t / 2 < kFrame) in = _mm_insert_epi16(in, residual[t / 2], 7);
+    sri = _mm_subs_epi16(in, MultRound8(r, state));
+    next = _mm_adds_epi16(state, MultRound8(r, sri));
+    state = Select8Blend(state, Select8Blend(_mm_slli_si128(next, 2), sri, lane0), writes);
+    if (t % 2 == 1 && t >= 7) finish((t - 7) / 2);
+  };
+  const auto generic = [&](int t) QUILLO_INLINE {
+    const __m128i doubled = WavefrontSamples(t);
+    const __m128i active = WavefrontActive(doubled);
+    const __m128i writes = _mm_or_si128(_mm_slli_si128(active, 2), _mm_and_si128(active, lane0));
+    step(t, WavefrontCoefficients(doubled, c), writes);
+  };
+  int t = 0;
+  for (; t < 2 * kSegmentStart[3] + 7; ++t) generic(t);  // the first steps, and lanes straddling segments
+  // Steps 87-318: every lane in the last segment; the odd steps have the even
+  // lanes active (lane 0 finishes a sample), the even steps the odd lanes
+  // (lane 7 takes a new one). The lanes an active lane reads were all written
+  // the step before, so v comes straight from `next`, with v[0] kept aside.
+  const __m128i r = c[3];
+  __m128i v0 = _mm_setzero_si128();
+  for (; t < 2 * (kFrame - 1); t += 2) {
+    sri = _mm_subs_epi16(_mm_srli_si128(sri, 2), MultRound8(r, state));
+    next = _mm_adds_epi16(state, MultRound8(r, sri));
+    finish((t - 7) / 2);
+    v0 = _mm_and_si128(sri, lane0);
+    state = _mm_slli_si128(next, 2);
+    sri = _mm_subs_epi16(_mm_insert_epi16(_mm_srli_si128(sri, 2), residual[(t + 1) / 2], 7), MultRound8(r, state));
+    next = _mm_adds_epi16(state, MultRound8(r, sri));
+    state = _mm_or_si128(_mm_slli_si128(next, 2), v0);
+  }
+  const Word last = static_cast<Word>(_mm_extract_epi16(next, 7));  // v[8] from lane 7's last sample
+  for (; t < kSynthesisSteps; ++t) generic(t);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), state);
+  v[8] = last;
+  emphasis = static_cast<std::int32_t>(previous);
+}
+
 // ---- AVX2 ----
 
 #define QUILLO_AVX2 __attribute__((target("avx2")))
 
-QUILLO_AVX2 inline __m256i MultRound16(__m256i a, __m256i b) {
-  const __m256i r = _mm256_mulhrs_epi16(a, b);
-  return _mm256_xor_si256(r, _mm256_cmpeq_epi16(r, _mm256_set1_epi16(-32768)));
-}
+// The same with the instruction that rounds: (a x b + 2^14) >> 15.
+QUILLO_AVX2 inline __m256i MultRound16(__m256i a, __m256i b) { return _mm256_mulhrs_epi16(a, b); }
 
 QUILLO_AVX2 inline std::int32_t Sum8(__m256i v) {
   return Sum4(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
@@ -187,12 +271,67 @@ QUILLO_AVX2 void Avx2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
   }
 }
 
+// The wavefront of Sse2ShortTermSynthesis with the rounding multiply and the
+// blend that processors with AVX2 have.
+QUILLO_AVX2 void Avx2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                            Sample* output) {
+  __m128i c[4];
+  for (int segment = 0; segment < 4; ++segment) c[segment] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rrp[segment]));
+  const __m128i lane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));  // lane i: v[i]
+  __m128i sri = _mm_setzero_si128();  // lane i: stage i's output at the step before
+  __m128i next = _mm_setzero_si128();  // lane i: v[i + 1] from stage i at the step before
+  // De-emphasis rides along: its own chain fills the wavefront's waits.
+  std::int64_t previous = emphasis;
+  const auto finish = [&](int k) QUILLO_INLINE {
+    previous = DeEmphasised(previous, static_cast<Word>(_mm_extract_epi16(sri, 0)));
+    output[k] = static_cast<Sample>(previous);
+  };
+  const auto step = [&](int t, __m128i r, __m128i writes) QUILLO_INLINE_AVX2 {
+    __m128i in = _mm_srli_si128(sri, 2);
+    if (t % 2 == 0 && t / 2 < kFrame) in = _mm_insert_epi16(in, residual[t / 2], 7);
+    sri = _mm_subs_epi16(in, _mm_mulhrs_epi16(r, state));
+    next = _mm_adds_epi16(state, _mm_mulhrs_epi16(r, sri));
+    state = _mm_blendv_epi8(state, _mm_blendv_epi8(_mm_slli_si128(next, 2), sri, lane0), writes);
+    if (t % 2 == 1 && t >= 7) finish((t - 7) / 2);
+  };
+  const auto generic = [&](int t) QUILLO_INLINE_AVX2 {
+    const __m128i doubled = WavefrontSamples(t);
+    const __m128i active = WavefrontActive(doubled);
+    const __m128i writes = _mm_or_si128(_mm_slli_si128(active, 2), _mm_and_si128(active, lane0));
+    step(t, WavefrontCoefficients(doubled, c), writes);
+  };
+  int t = 0;
+  for (; t < 2 * kSegmentStart[3] + 7; ++t) generic(t);  // the first steps, and lanes straddling segments
+  // Steps 87-318: every lane in the last segment; the odd steps have the even
+  // lanes active (lane 0 finishes a sample), the even steps the odd lanes
+  // (lane 7 takes a new one). The lanes an active lane reads were all written
+  // the step before, so v comes straight from `next`, with v[0] kept aside.
+  const __m128i r = c[3];
+  __m128i v0 = _mm_setzero_si128();
+  for (; t < 2 * (kFrame - 1); t += 2) {
+    sri = _mm_subs_epi16(_mm_srli_si128(sri, 2), _mm_mulhrs_epi16(r, state));
+    next = _mm_adds_epi16(state, _mm_mulhrs_epi16(r, sri));
+    finish((t - 7) / 2);
+    v0 = _mm_and_si128(sri, lane0);
+    state = _mm_slli_si128(next, 2);
+    sri = _mm_subs_epi16(_mm_insert_epi16(_mm_srli_si128(sri, 2), residual[(t + 1) / 2], 7), _mm_mulhrs_epi16(r, state));
+    next = _mm_adds_epi16(state, _mm_mulhrs_epi16(r, sri));
+    state = _mm_or_si128(_mm_slli_si128(next, 2), v0);
+  }
+  const Word last = static_cast<Word>(_mm_extract_epi16(next, 7));  // v[8] from lane 7's last sample
+  for (; t < kSynthesisSteps; ++t) generic(t);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), state);
+  v[8] = last;
+  emphasis = static_cast<std::int32_t>(previous);
+}
+
 }  // namespace
 
 extern const Kernels kSse2Kernels{KernelPath::kSse2, "sse2", Sse2AutoCorrelation, Sse2ShortTermAnalysis,
-                                  Sse2CrossCorrelations, PortableShortTermSynthesis};
+                                  Sse2CrossCorrelations, Sse2ShortTermSynthesis};
 extern const Kernels kAvx2Kernels{KernelPath::kAvx2, "avx2", Avx2AutoCorrelation, Avx2ShortTermAnalysis,
-                                  Avx2CrossCorrelations, PortableShortTermSynthesis};
+                                  Avx2CrossCorrelations, Avx2ShortTermSynthesis};
 
 }  // namespace quillo::gsm
 

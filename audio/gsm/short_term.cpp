@@ -66,10 +66,10 @@ void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
   std::copy_n(larpp, 8, encoder.previousLars);
 }
 
-void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Word* output) {
+void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Sample* output) {
   Word rrp[4][8];
   for (int segment = 0; segment < 4; ++segment) SegmentCoefficients(decoder.previousLars, larpp, segment, rrp[segment]);
-  ActiveKernels().shortTermSynthesis(decoder.synthesisMemory, rrp, residual, output);
+  ActiveKernels().shortTermSynthesis(decoder.synthesisMemory, rrp, residual, decoder.emphasisOutput, output);
   std::copy_n(larpp, 8, decoder.previousLars);
 }
 
@@ -91,7 +91,9 @@ void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
   }
 }
 
-void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, Word* output) {
+void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                                Sample* output) {
+  Word synthesised[kGsmFrameSamples];
   for (int segment = 0; segment < 4; ++segment) {
     const Word* r = rrp[segment];
     for (int k = kSegmentStart[segment]; k < kSegmentStart[segment + 1]; ++k) {
@@ -101,9 +103,10 @@ void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* res
         sri = SubSat(sri, MultRound(r[i], v[i]));
         v[i + 1] = AddSat(v[i], MultRound(r[i], sri));
       }
-      output[k] = v[0] = sri;
+      synthesised[k] = v[0] = sri;
     }
   }
+  Postprocess(emphasis, synthesised, output);
 }
 
 }  // namespace quillo::gsm

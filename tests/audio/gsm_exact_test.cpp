@@ -13,6 +13,7 @@
 
 #include "audio/gsm/gsm_codec.h"
 #include "audio/gsm/kernels.h"
+#include "audio/gsm/sections.h"
 #include "tests/audio/gsm_exact_signals.h"
 
 namespace quillo {
@@ -114,8 +115,12 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
   for (const std::vector<Word>& frame : frames) {
     const Word* s = frame.data() + 120;
     Word rp[4][8];
+    // Reflection coefficients span -32767..32767 (see the test below), often at the ends.
     for (auto& segment : rp) {
-      for (Word& r : segment) r = static_cast<Word>(random() % 3 == 0 ? -32768 : static_cast<int>(random() % 65536) - 32768);
+      for (Word& r : segment) {
+        const int pick = static_cast<int>(random() % 4);
+        r = static_cast<Word>(pick == 0 ? -32767 : pick == 1 ? 32767 : static_cast<int>(random() % 65535) - 32767);
+      }
     }
     Word state[9];
     for (Word& v : state) v = static_cast<Word>(static_cast<int>(random() % 65536) - 32768);
@@ -132,10 +137,11 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
     gsm::PortableShortTermAnalysis(u, rp, analysed);
     std::int32_t sums[gsm::kLtpLags];
     gsm::PortableCrossCorrelations(scaled, s, sums);
-    Word synthesised[kGsmFrameSamples];
+    Sample synthesised[kGsmFrameSamples];
     Word v[9];
     std::copy_n(state, 9, v);
-    gsm::PortableShortTermSynthesis(v, rp, s, synthesised);
+    std::int32_t emphasis = state[0] * 100;
+    gsm::PortableShortTermSynthesis(v, rp, s, emphasis, synthesised);
 
     for (const gsm::Kernels* kernels : paths) {
       SCOPED_TRACE(kernels->name);
@@ -152,12 +158,29 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
       std::int32_t sums2[gsm::kLtpLags];
       kernels->crossCorrelations(scaled, s, sums2);
       ASSERT_TRUE(std::equal(sums, sums + gsm::kLtpLags, sums2));
-      Word synthesised2[kGsmFrameSamples];
+      Sample synthesised2[kGsmFrameSamples];
       Word v2[9];
       std::copy_n(state, 9, v2);
-      kernels->shortTermSynthesis(v2, rp, s, synthesised2);
+      std::int32_t emphasis2 = state[0] * 100;
+      kernels->shortTermSynthesis(v2, rp, s, emphasis2, synthesised2);
       ASSERT_TRUE(std::equal(synthesised, synthesised + kGsmFrameSamples, synthesised2));
       ASSERT_TRUE(std::equal(v, v + 9, v2));
+      ASSERT_EQ(emphasis, emphasis2);
+    }
+  }
+}
+
+TEST(GsmExactTest, ReflectionCoefficientsNeverReachMinus32768) {
+  // The vector forms rely on it: only -32768 x -32768 overflows MultRound.
+  Word previous[8];
+  Word current[8];
+  Word rp[8];
+  for (int lar = -32768; lar <= 32767; ++lar) {
+    std::fill_n(previous, 8, static_cast<Word>(lar));
+    std::fill_n(current, 8, static_cast<Word>(-1 - lar));
+    for (int segment = 0; segment < 4; ++segment) {
+      gsm::SegmentCoefficients(previous, current, segment, rp);
+      ASSERT_GT(rp[0], -32768) << lar << " segment " << segment;
     }
   }
 }
