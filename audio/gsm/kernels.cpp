@@ -14,8 +14,10 @@ extern const Kernels kAvx2Kernels;
 
 namespace {
 
-const Kernels kPortableKernels{KernelPath::kPortable, "portable", PortableAutoCorrelation, PortableShortTermAnalysis,
-                               PortableCrossCorrelations, PortableShortTermSynthesis};
+const Kernels kPortableKernels{KernelPath::kPortable,       "portable",
+                               PortableAutoCorrelation,    PortableShortTermAnalysis,
+                               PortableCrossCorrelations,  PortableLongTermSynthesis,
+                               PortableLongTermAnalysis,   PortableShortTermSynthesis};
 
 std::atomic<const Kernels*> g_active{nullptr};
 

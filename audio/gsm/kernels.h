@@ -27,6 +27,12 @@ struct Kernels {
   void (*shortTermAnalysis)(Word u[8], const Word rp[4][8], Word* s);
   // sums[n] = sum over k < 40 of scaled[k] x history[k - 40 - n], n = 0..80.
   void (*crossCorrelations)(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+  // The long-term predictor over one 40-sample sub-frame, `factor` being one
+  // of the gains kLtpGains and `past` the history at the lag (all before
+  // `out`): synthesis out[k] = excitation[k] + factor x past[k] ...
+  void (*longTermSynthesis)(Word factor, const Word* past, const Word* excitation, Word* out);
+  // ... and analysis predicted[k] = factor x past[k], e[k] = d[k] - predicted[k].
+  void (*longTermAnalysis)(Word factor, const Word* past, const Word* d, Word* e, Word* predicted);
   // The short-term synthesis lattice over 160 samples, v being its 9-value
   // state, then de-emphasis (state `emphasis`) into internal-scale samples.
   void (*shortTermSynthesis)(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
@@ -45,6 +51,8 @@ int AvailableKernels(const Kernels* out[3]);
 void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]);
 void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s);
 void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+void PortableLongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out);
+void PortableLongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted);
 void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
                                 Sample* output);
 

@@ -194,6 +194,25 @@ void Sse2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residua
   emphasis = static_cast<std::int32_t>(previous);
 }
 
+void Sse2LongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out) {
+  const __m128i f = _mm_set1_epi16(factor);
+  for (int k = 0; k < kSub; k += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(excitation + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epi16(x, MultRound8(f, p)));
+  }
+}
+
+void Sse2LongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted) {
+  const __m128i f = _mm_set1_epi16(factor);
+  for (int k = 0; k < kSub; k += 8) {
+    const __m128i p = MultRound8(f, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k)));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(predicted + k), p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + k), _mm_subs_epi16(x, p));
+  }
+}
+
 // ---- AVX2 ----
 
 #define QUILLO_AVX2 __attribute__((target("avx2")))
@@ -271,6 +290,31 @@ QUILLO_AVX2 void Avx2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
   }
 }
 
+// Forty samples are two and a half registers of sixteen: the third register
+// covers samples 24-39, storing 24-31 a second time with the same values.
+QUILLO_AVX2 void Avx2LongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out) {
+  const __m256i f = _mm256_set1_epi16(factor);
+  __m256i result[3];
+  for (int j = 0; j < 3; ++j) {
+    const int k = j < 2 ? 16 * j : kSub - 16;
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + k));
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(excitation + k));
+    result[j] = _mm256_adds_epi16(x, MultRound16(f, p));
+  }
+  for (int j = 0; j < 3; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (j < 2 ? 16 * j : kSub - 16)), result[j]);
+}
+
+QUILLO_AVX2 void Avx2LongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted) {
+  const __m256i f = _mm256_set1_epi16(factor);
+  for (int j = 0; j < 3; ++j) {
+    const int k = j < 2 ? 16 * j : kSub - 16;
+    const __m256i p = MultRound16(f, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + k)));
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(predicted + k), p);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(e + k), _mm256_subs_epi16(x, p));
+  }
+}
+
 // The wavefront of Sse2ShortTermSynthesis with the rounding multiply and the
 // blend that processors with AVX2 have.
 QUILLO_AVX2 void Avx2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
@@ -328,10 +372,14 @@ QUILLO_AVX2 void Avx2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const W
 
 }  // namespace
 
-extern const Kernels kSse2Kernels{KernelPath::kSse2, "sse2", Sse2AutoCorrelation, Sse2ShortTermAnalysis,
-                                  Sse2CrossCorrelations, Sse2ShortTermSynthesis};
-extern const Kernels kAvx2Kernels{KernelPath::kAvx2, "avx2", Avx2AutoCorrelation, Avx2ShortTermAnalysis,
-                                  Avx2CrossCorrelations, Avx2ShortTermSynthesis};
+extern const Kernels kSse2Kernels{KernelPath::kSse2,     "sse2",
+                                  Sse2AutoCorrelation,    Sse2ShortTermAnalysis,
+                                  Sse2CrossCorrelations,  Sse2LongTermSynthesis,
+                                  Sse2LongTermAnalysis,   Sse2ShortTermSynthesis};
+extern const Kernels kAvx2Kernels{KernelPath::kAvx2,     "avx2",
+                                  Avx2AutoCorrelation,    Avx2ShortTermAnalysis,
+                                  Avx2CrossCorrelations,  Avx2LongTermSynthesis,
+                                  Avx2LongTermAnalysis,   Avx2ShortTermSynthesis};
 
 }  // namespace quillo::gsm
 

@@ -70,9 +70,12 @@ void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
 }
 
 void LongTermAnalysis(Word lag, Word gain, const Word* d, const Word* history, Word* e, Word* predicted) {
-  const Word factor = kLtpGains[gain];
+  ActiveKernels().longTermAnalysis(kLtpGains[gain], history - lag, d, e, predicted);
+}
+
+void PortableLongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted) {
   for (int k = 0; k < kGsmSubframeSamples; ++k) {
-    predicted[k] = MultRound(factor, history[k - lag]);
+    predicted[k] = MultRound(factor, past[k]);
     e[k] = SubSat(d[k], predicted[k]);
   }
 }
@@ -81,10 +84,11 @@ void LongTermSynthesis(GsmDecoder& decoder, Word lag, Word gain, const Word* exc
   // A lag outside 40..120 cannot come from a valid encoder: keep the last one.
   if (lag < kMinLag || lag > kMaxLag) lag = decoder.previousLag;
   decoder.previousLag = lag;
-  const Word factor = kLtpGains[gain & 3];
-  for (int k = 0; k < kGsmSubframeSamples; ++k) {
-    history[k] = AddSat(excitation[k], MultRound(factor, history[k - lag]));
-  }
+  ActiveKernels().longTermSynthesis(kLtpGains[gain & 3], history - lag, excitation, history);
+}
+
+void PortableLongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out) {
+  for (int k = 0; k < kGsmSubframeSamples; ++k) out[k] = AddSat(excitation[k], MultRound(factor, past[k]));
 }
 
 }  // namespace quillo::gsm

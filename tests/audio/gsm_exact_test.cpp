@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/gsm/gsm_codec.h"
+#include "audio/gsm/gsm_tables.h"
 #include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 #include "tests/audio/gsm_exact_signals.h"
@@ -143,8 +144,28 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
     std::int32_t emphasis = state[0] * 100;
     gsm::PortableShortTermSynthesis(v, rp, s, emphasis, synthesised);
 
+    // The long-term filters, at every gain: the past ends where the output starts (lag 40).
+    const Word* past = s + 20;
+    const Word* excitation = s + 70;
+    Word longTerm[4][3][kGsmSubframeSamples];
+    for (int gain = 0; gain < 4; ++gain) {
+      gsm::PortableLongTermSynthesis(gsm::kLtpGains[gain], past, excitation, longTerm[gain][0]);
+      gsm::PortableLongTermAnalysis(gsm::kLtpGains[gain], past, excitation, longTerm[gain][1], longTerm[gain][2]);
+    }
+
     for (const gsm::Kernels* kernels : paths) {
       SCOPED_TRACE(kernels->name);
+      for (int gain = 0; gain < 4; ++gain) {
+        Word history[kGsmSubframeSamples * 2];
+        std::copy_n(past, kGsmSubframeSamples, history);
+        kernels->longTermSynthesis(gsm::kLtpGains[gain], history, excitation, history + kGsmSubframeSamples);
+        ASSERT_TRUE(std::equal(history + kGsmSubframeSamples, history + 2 * kGsmSubframeSamples, longTerm[gain][0]));
+        Word e[kGsmSubframeSamples];
+        Word predicted[kGsmSubframeSamples];
+        kernels->longTermAnalysis(gsm::kLtpGains[gain], past, excitation, e, predicted);
+        ASSERT_TRUE(std::equal(e, e + kGsmSubframeSamples, longTerm[gain][1]));
+        ASSERT_TRUE(std::equal(predicted, predicted + kGsmSubframeSamples, longTerm[gain][2]));
+      }
       std::int32_t acf2[9];
       kernels->autoCorrelation(s, acf2);
       ASSERT_TRUE(std::equal(acf, acf + 9, acf2));
