@@ -16,7 +16,8 @@ namespace {
 
 const Kernels kPortableKernels{KernelPath::kPortable,       "portable",
                                PortableAutoCorrelation,    PortableShortTermAnalysis,
-                               PortableCrossCorrelations,  PortableLongTermSynthesis,
+                               PortableCrossCorrelations,  PortableWeightingFilter,
+                               PortableLongTermSynthesis,
                                PortableLongTermAnalysis,   PortableShortTermSynthesis};
 
 std::atomic<const Kernels*> g_active{nullptr};

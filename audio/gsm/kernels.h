@@ -27,6 +27,8 @@ struct Kernels {
   void (*shortTermAnalysis)(Word u[8], const Word rp[4][8], Word* s);
   // sums[n] = sum over k < 40 of scaled[k] x history[k - 40 - n], n = 0..80.
   void (*crossCorrelations)(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+  // The RPE weighting filter of one 40-sample sub-frame (see WeightingFilter).
+  void (*weightingFilter)(const Word* e, Word* x);
   // The long-term predictor over one 40-sample sub-frame, `factor` being one
   // of the gains kLtpGains and `past` the history at the lag (all before
   // `out`): synthesis out[k] = excitation[k] + factor x past[k] ...
@@ -51,6 +53,7 @@ int AvailableKernels(const Kernels* out[3]);
 void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]);
 void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s);
 void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
+void PortableWeightingFilter(const Word* e, Word* x);
 void PortableLongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out);
 void PortableLongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted);
 void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "audio/gsm/gsm_tables.h"
 #include "audio/gsm/kernels.h"
 
 namespace quillo::gsm {
@@ -77,17 +78,32 @@ void Sse2ShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
   }
 }
 
+// The products of one lag, still in four partial sums.
+inline __m128i Sse2LagProducts(const __m128i x[5], const Word* past) {
+  __m128i sum = _mm_madd_epi16(x[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
+  for (int j = 1; j < 5; ++j) {
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(x[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * j))));
+  }
+  return sum;
+}
+
+// Four lags at a time, their partial sums added across in one transposition.
 void Sse2CrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
   __m128i x[5];
   for (int j = 0; j < 5; ++j) x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scaled + 8 * j));
-  for (int n = 0; n < kLtpLags; ++n) {
+  int n = 0;
+  for (; n + 4 <= kLtpLags; n += 4) {
     const Word* past = history - kSub - n;
-    __m128i sum = _mm_madd_epi16(x[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past)));
-    for (int j = 1; j < 5; ++j) {
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(x[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 8 * j))));
-    }
-    sums[n] = Sum4(sum);
+    const __m128i a0 = Sse2LagProducts(x, past);
+    const __m128i a1 = Sse2LagProducts(x, past - 1);
+    const __m128i a2 = Sse2LagProducts(x, past - 2);
+    const __m128i a3 = Sse2LagProducts(x, past - 3);
+    const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
+    const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + n),
+                     _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1)));
   }
+  for (; n < kLtpLags; ++n) sums[n] = Sum4(Sse2LagProducts(x, history - kSub - n));
 }
 
 void Sse2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
@@ -194,6 +210,38 @@ void Sse2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residua
   emphasis = static_cast<std::int32_t>(previous);
 }
 
+// The weighting filter's taps in pairs for _mm_madd_epi16: (H[i], H[i + 1])
+// for i = 0, 2, .., 10, with a zero after the last.
+inline std::int32_t WeightingPair(int i) {
+  const int next = i + 1 < 11 ? kWeighting[i + 1] : 0;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(kWeighting[i])) |
+                                   static_cast<std::uint32_t>(static_cast<std::uint16_t>(next)) << 16);
+}
+
+// The sub-frame with five zeros before and enough after for the widest load.
+inline void PadSubframe(const Word* e, Word* padded) {
+  std::fill_n(padded, 5, 0);
+  std::copy_n(e, kSub, padded + 5);
+  std::fill_n(padded + 5 + kSub, 11 + 16 - 5, 0);
+}
+
+void Sse2WeightingFilter(const Word* e, Word* x) {
+  Word padded[kSub + 11 + 16];
+  PadSubframe(e, padded);
+  for (int k = 0; k < kSub; k += 8) {
+    __m128i low = _mm_set1_epi32(4096);  // rounding
+    __m128i high = low;
+    for (int i = 0; i < 11; i += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + k + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + k + i + 1));
+      const __m128i taps = _mm_set1_epi32(WeightingPair(i));
+      low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), taps));
+      high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), taps));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), _mm_packs_epi32(_mm_srai_epi32(low, 13), _mm_srai_epi32(high, 13)));
+  }
+}
+
 void Sse2LongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out) {
   const __m128i f = _mm_set1_epi16(factor);
   for (int k = 0; k < kSub; k += 8) {
@@ -255,18 +303,36 @@ QUILLO_AVX2 void Avx2ShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) 
   }
 }
 
+// The products of one lag in eight partial sums.
+QUILLO_AVX2 inline __m256i Avx2LagProducts(__m256i x0, __m256i x1, __m128i x2, const Word* past) {
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_madd_epi16(x0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past))),
+      _mm256_madd_epi16(x1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + 16))));
+  const __m128i tail = _mm_madd_epi16(x2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 32)));
+  return _mm256_add_epi32(sum, _mm256_zextsi128_si256(tail));
+}
+
+// Eight lags at a time, added across by three rounds of horizontal adds.
 QUILLO_AVX2 void Avx2CrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
   const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scaled));
   const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scaled + 16));
   const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scaled + 32));
-  for (int n = 0; n < kLtpLags; ++n) {
+  int n = 0;
+  for (; n + 8 <= kLtpLags; n += 8) {
     const Word* past = history - kSub - n;
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_madd_epi16(x0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past))),
-        _mm256_madd_epi16(x1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + 16))));
-    const __m128i tail = _mm_madd_epi16(x2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + 32)));
-    sums[n] = Sum4(_mm_add_epi32(tail, _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1))));
+    __m256i a[8];
+    for (int j = 0; j < 8; ++j) a[j] = Avx2LagProducts(x0, x1, x2, past - j);
+    const __m256i h01 = _mm256_hadd_epi32(a[0], a[1]);
+    const __m256i h23 = _mm256_hadd_epi32(a[2], a[3]);
+    const __m256i h45 = _mm256_hadd_epi32(a[4], a[5]);
+    const __m256i h67 = _mm256_hadd_epi32(a[6], a[7]);
+    const __m256i low = _mm256_hadd_epi32(h01, h23);   // lags 0-3: first halves | second halves
+    const __m256i high = _mm256_hadd_epi32(h45, h67);  // lags 4-7 likewise
+    const __m256i total = _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20),
+                                           _mm256_permute2x128_si256(low, high, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + n), total);
   }
+  for (; n < kLtpLags; ++n) sums[n] = Sum8(Avx2LagProducts(x0, x1, x2, history - kSub - n));
 }
 
 QUILLO_AVX2 void Avx2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
@@ -287,6 +353,28 @@ QUILLO_AVX2 void Avx2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
       sum = _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 2));
     }
     acf[lag] = Sum8(sum);
+  }
+}
+
+// Sixteen outputs per register; the third covers samples 24-39 (24-31 twice,
+// with the same values). Within each half of a register, unpacking and
+// packing keep the samples in order.
+QUILLO_AVX2 void Avx2WeightingFilter(const Word* e, Word* x) {
+  Word padded[kSub + 11 + 16];
+  PadSubframe(e, padded);
+  for (int j = 0; j < 3; ++j) {
+    const int k = j < 2 ? 16 * j : kSub - 16;
+    __m256i low = _mm256_set1_epi32(4096);
+    __m256i high = low;
+    for (int i = 0; i < 11; i += 2) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + k + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + k + i + 1));
+      const __m256i taps = _mm256_set1_epi32(WeightingPair(i));
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), taps));
+      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), taps));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + k),
+                        _mm256_packs_epi32(_mm256_srai_epi32(low, 13), _mm256_srai_epi32(high, 13)));
   }
 }
 
@@ -374,11 +462,13 @@ QUILLO_AVX2 void Avx2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const W
 
 extern const Kernels kSse2Kernels{KernelPath::kSse2,     "sse2",
                                   Sse2AutoCorrelation,    Sse2ShortTermAnalysis,
-                                  Sse2CrossCorrelations,  Sse2LongTermSynthesis,
+                                  Sse2CrossCorrelations,  Sse2WeightingFilter,
+                                  Sse2LongTermSynthesis,
                                   Sse2LongTermAnalysis,   Sse2ShortTermSynthesis};
 extern const Kernels kAvx2Kernels{KernelPath::kAvx2,     "avx2",
                                   Avx2AutoCorrelation,    Avx2ShortTermAnalysis,
-                                  Avx2CrossCorrelations,  Avx2LongTermSynthesis,
+                                  Avx2CrossCorrelations,  Avx2WeightingFilter,
+                                  Avx2LongTermSynthesis,
                                   Avx2LongTermAnalysis,   Avx2ShortTermSynthesis};
 
 }  // namespace quillo::gsm

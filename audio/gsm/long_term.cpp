@@ -40,14 +40,11 @@ void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
   // The first lag with the largest correlation.
   std::int32_t sums[kLtpLags];
   ActiveKernels().crossCorrelations(scaled, history, sums);
+  // Two passes, which keep the unpredictable comparisons out of branches.
   std::int32_t best = sums[0];
+  for (int n = 1; n < kLtpLags; ++n) best = std::max(best, sums[n]);
   int bestLag = kMinLag;
-  for (int n = 1; n < kLtpLags; ++n) {
-    if (sums[n] > best) {
-      best = sums[n];
-      bestLag = kMinLag + n;
-    }
-  }
+  while (sums[bestLag - kMinLag] != best) ++bestLag;
   lag = static_cast<Word>(bestLag);
 
   // Gain class from the correlation against the power of the lagged history.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -16,7 +17,9 @@ constexpr int kPulses = 13;
 
 }  // namespace
 
-void WeightingFilter(const Word* e, Word* x) {
+void WeightingFilter(const Word* e, Word* x) { ActiveKernels().weightingFilter(e, x); }
+
+void PortableWeightingFilter(const Word* e, Word* x) {
   // The residual with five zeros on each side, so that every output sees 11 taps.
   Word padded[kGsmSubframeSamples + 10] = {};
   std::copy_n(e, kGsmSubframeSamples, padded + 5);

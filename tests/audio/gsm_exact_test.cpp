@@ -153,8 +153,16 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
       gsm::PortableLongTermAnalysis(gsm::kLtpGains[gain], past, excitation, longTerm[gain][1], longTerm[gain][2]);
     }
 
+    Word weighted[4][kGsmSubframeSamples];
+    for (int j = 0; j < 4; ++j) gsm::PortableWeightingFilter(s + j * kGsmSubframeSamples, weighted[j]);
+
     for (const gsm::Kernels* kernels : paths) {
       SCOPED_TRACE(kernels->name);
+      for (int j = 0; j < 4; ++j) {
+        Word x[kGsmSubframeSamples];
+        kernels->weightingFilter(s + j * kGsmSubframeSamples, x);
+        ASSERT_TRUE(std::equal(x, x + kGsmSubframeSamples, weighted[j])) << "sub-frame " << j;
+      }
       for (int gain = 0; gain < 4; ++gain) {
         Word history[kGsmSubframeSamples * 2];
         std::copy_n(past, kGsmSubframeSamples, history);
