@@ -29,14 +29,18 @@ struct Pinned {
 };
 
 // Recorded from the scalar codec; see gsm_exact_signals.h for the signals.
+// The two signals that drive the weighting filter to -32768 were recorded
+// again once the block maximum counted -32768 as 32767: before, it reached
+// code 64, which does not fit its 6 bits, and the pulses were scaled by a
+// negative shift.
 constexpr Pinned kPinned[] = {
     {"speech", 0x9097aae52d0d1446ull, 0x4bbf1e94eb5b2da6ull},
     {"loud speech", 0x55f4c4a2ed9bd19cull, 0x2758f0545127c2bcull},
     {"silence", 0x9cde0efb7994a703ull, 0x2a837473c6750a3bull},
     {"square 7", 0xfa7bcef8f2d97ed3ull, 0x6b1d339dd6c35cb2ull},
     {"square 40", 0x9dbe0dcbf642c8fdull, 0x5b10a8b4edba8b5aull},
-    {"square beyond full scale", 0x68964339825418e3ull, 0x34d4a17bfe0e05adull},
-    {"clipped noise", 0x19e8a29b1e58a4fdull, 0x72ac6b0c5a8673c7ull},
+    {"square beyond full scale", 0x7d6f1b1397c9cda7ull, 0x0de5bf87d76deb97ull},
+    {"clipped noise", 0x9e79c14f816e3857ull, 0x03f18f81d8aef2c0ull},
     {"steps and clicks", 0xb06e58e9c4e04575ull, 0x111cb9c02b3c8336ull},
 };
 // Blocks of random bytes: every lag, gain and pulse code, valid or not.
