@@ -128,7 +128,6 @@ void Sse2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
   }
 }
 
-
 // The synthesis lattice feeds back, so it runs as a wavefront: lane i is
 // stage i, and at step t it works on sample (t - 7 + i) / 2 when that is a
 // whole number within the frame. Stage i then has the output of stage i + 1
@@ -136,16 +135,18 @@ void Sse2AutoCorrelation(const Word* s, std::int32_t acf[9]) {
 // which stage i - 1 wrote the step before too.
 constexpr int kSynthesisSteps = 2 * (kFrame - 1) + 8;
 
-// Lanes active at step t, and the sample each works on.
+// Twice the sample each lane works on at step t (odd: none at this step).
 inline __m128i WavefrontSamples(int t) {
   return _mm_add_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(t - 7)));
 }
+// The lanes with a sample of this frame at this step.
 inline __m128i WavefrontActive(__m128i doubled) {
   const __m128i even = _mm_cmpeq_epi16(_mm_and_si128(doubled, _mm_set1_epi16(1)), _mm_setzero_si128());
   const __m128i inside = _mm_andnot_si128(_mm_cmplt_epi16(doubled, _mm_setzero_si128()),
                                           _mm_cmplt_epi16(doubled, _mm_set1_epi16(2 * kFrame - 1)));
   return _mm_and_si128(even, inside);
 }
+// Each lane's reflection coefficient for the segment of its sample.
 inline __m128i WavefrontCoefficients(__m128i doubled, const __m128i c[4]) {
   const __m128i k = _mm_srai_epi16(doubled, 1);
   __m128i r = c[3];
