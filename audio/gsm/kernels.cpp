@@ -15,7 +15,8 @@ extern const Kernels kAvx2Kernels;
 namespace {
 
 const Kernels kPortableKernels{KernelPath::kPortable,       "portable",
-                               PortableAutoCorrelation,    PortableShortTermAnalysis,
+                               PortableAutoCorrelation,    PortableSegmentCoefficients,
+                               PortableShortTermAnalysis,
                                PortableCrossCorrelations,  PortableWeightingFilter,
                                PortableLongTermSynthesis,
                                PortableLongTermAnalysis,   PortableShortTermSynthesis};

@@ -21,6 +21,9 @@ struct Kernels {
   const char* name;
   // Lags 0-8 of the autocorrelation of 160 samples (see AutoCorrelation).
   void (*autoCorrelation)(const Word* s, std::int32_t acf[9]);
+  // The reflection coefficients of the four interpolation segments from the
+  // previous and the current frame's decoded LARs (see SegmentCoefficients).
+  void (*segmentCoefficients)(const Word previous[8], const Word current[8], Word rp[4][8]);
   // The short-term analysis lattice over 160 samples in place; u is the
   // 8-value state, rp the reflection coefficients of the four segments, in
   // -32767..32767 as ReflectionOf gives them (never -32768).
@@ -51,6 +54,7 @@ int AvailableKernels(const Kernels* out[3]);
 
 // The plain forms, which the others are checked against.
 void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]);
+void PortableSegmentCoefficients(const Word previous[8], const Word current[8], Word rp[4][8]);
 void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s);
 void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]);
 void PortableWeightingFilter(const Word* e, Word* x);

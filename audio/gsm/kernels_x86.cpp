@@ -46,6 +46,34 @@ inline std::int32_t Sum4(__m128i v) {
   return _mm_cvtsi128_si32(v);
 }
 
+// The eight coefficients of a segment are one register: the interpolated
+// LARs, then the piecewise-linear map back to reflection coefficients.
+inline __m128i ReflectionOf8(__m128i lar) {
+  const __m128i magnitude = _mm_max_epi16(lar, _mm_subs_epi16(_mm_setzero_si128(), lar));  // -32768 gives 32767
+  const __m128i low = _mm_slli_epi16(magnitude, 1);
+  const __m128i middle = _mm_add_epi16(magnitude, _mm_set1_epi16(11059));
+  const __m128i high = _mm_adds_epi16(_mm_srai_epi16(magnitude, 2), _mm_set1_epi16(26112));
+  __m128i r = Select8(_mm_cmplt_epi16(magnitude, _mm_set1_epi16(20070)), middle, high);
+  r = Select8(_mm_cmplt_epi16(magnitude, _mm_set1_epi16(11059)), low, r);
+  return Select8(_mm_cmplt_epi16(lar, _mm_setzero_si128()), _mm_sub_epi16(_mm_setzero_si128(), r), r);
+}
+
+// SSE2 is enough for eight coefficients: the AVX2 forms use this one too.
+void Sse2SegmentCoefficients(const Word previous[8], const Word current[8], Word rp[4][8]) {
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current));
+  const __m128i quarters = _mm_adds_epi16(_mm_srai_epi16(p, 2), _mm_srai_epi16(c, 2));
+  const __m128i lars[4] = {
+      _mm_adds_epi16(quarters, _mm_srai_epi16(p, 1)),             // 3/4 previous + 1/4 current
+      _mm_adds_epi16(_mm_srai_epi16(p, 1), _mm_srai_epi16(c, 1)),  // halfway
+      _mm_adds_epi16(quarters, _mm_srai_epi16(c, 1)),             // 1/4 previous + 3/4 current
+      c,
+  };
+  for (int segment = 0; segment < 4; ++segment) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rp[segment]), ReflectionOf8(lars[segment]));
+  }
+}
+
 void Sse2ShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
   // sav of the stage's input for sample k at [8 + k]; [7] holds the state.
   alignas(16) Word savA[8 + kFrame];
@@ -462,12 +490,14 @@ QUILLO_AVX2 void Avx2ShortTermSynthesis(Word v[9], const Word rrp[4][8], const W
 }  // namespace
 
 extern const Kernels kSse2Kernels{KernelPath::kSse2,     "sse2",
-                                  Sse2AutoCorrelation,    Sse2ShortTermAnalysis,
+                                  Sse2AutoCorrelation,    Sse2SegmentCoefficients,
+                                  Sse2ShortTermAnalysis,
                                   Sse2CrossCorrelations,  Sse2WeightingFilter,
                                   Sse2LongTermSynthesis,
                                   Sse2LongTermAnalysis,   Sse2ShortTermSynthesis};
 extern const Kernels kAvx2Kernels{KernelPath::kAvx2,     "avx2",
-                                  Avx2AutoCorrelation,    Avx2ShortTermAnalysis,
+                                  Avx2AutoCorrelation,    Sse2SegmentCoefficients,
+                                  Avx2ShortTermAnalysis,
                                   Avx2CrossCorrelations,  Avx2WeightingFilter,
                                   Avx2LongTermSynthesis,
                                   Avx2LongTermAnalysis,   Avx2ShortTermSynthesis};

@@ -60,17 +60,23 @@ void SegmentCoefficients(const Word previous[8], const Word current[8], int segm
 }
 
 void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
+  const Kernels& kernels = ActiveKernels();
   Word rp[4][8];
-  for (int segment = 0; segment < 4; ++segment) SegmentCoefficients(encoder.previousLars, larpp, segment, rp[segment]);
-  ActiveKernels().shortTermAnalysis(encoder.analysisMemory, rp, s);
+  kernels.segmentCoefficients(encoder.previousLars, larpp, rp);
+  kernels.shortTermAnalysis(encoder.analysisMemory, rp, s);
   std::copy_n(larpp, 8, encoder.previousLars);
 }
 
 void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Sample* output) {
+  const Kernels& kernels = ActiveKernels();
   Word rrp[4][8];
-  for (int segment = 0; segment < 4; ++segment) SegmentCoefficients(decoder.previousLars, larpp, segment, rrp[segment]);
-  ActiveKernels().shortTermSynthesis(decoder.synthesisMemory, rrp, residual, decoder.emphasisOutput, output);
+  kernels.segmentCoefficients(decoder.previousLars, larpp, rrp);
+  kernels.shortTermSynthesis(decoder.synthesisMemory, rrp, residual, decoder.emphasisOutput, output);
   std::copy_n(larpp, 8, decoder.previousLars);
+}
+
+void PortableSegmentCoefficients(const Word previous[8], const Word current[8], Word rp[4][8]) {
+  for (int segment = 0; segment < 4; ++segment) SegmentCoefficients(previous, current, segment, rp[segment]);
 }
 
 void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {

@@ -203,6 +203,28 @@ TEST_F(KernelPathTest, EachLoopMatchesThePortableFormOnEdgeInput) {
   }
 }
 
+TEST_F(KernelPathTest, SegmentCoefficientsMatchThePortableFormForEveryLar) {
+  const std::vector<const gsm::Kernels*> paths = Available();
+  std::mt19937 random(3);
+  for (int lar = -32768; lar <= 32767; lar += 7) {
+    Word previous[8];
+    Word current[8];
+    for (int i = 0; i < 8; ++i) {
+      previous[i] = static_cast<Word>(lar);
+      current[i] = static_cast<Word>(i % 2 ? -1 - lar : static_cast<int>(random() % 65536) - 32768);
+    }
+    Word expected[4][8];
+    gsm::PortableSegmentCoefficients(previous, current, expected);
+    for (const gsm::Kernels* kernels : paths) {
+      Word rp[4][8];
+      kernels->segmentCoefficients(previous, current, rp);
+      for (int segment = 0; segment < 4; ++segment) {
+        ASSERT_TRUE(std::equal(rp[segment], rp[segment] + 8, expected[segment])) << kernels->name << " " << lar;
+      }
+    }
+  }
+}
+
 TEST(GsmExactTest, ReflectionCoefficientsNeverReachMinus32768) {
   // The vector forms rely on it: only -32768 x -32768 overflows MultRound.
   Word previous[8];
