@@ -1,5 +1,6 @@
 #include "mail/email_settings_check.h"
 
+#include "mail/mailbox.h"
 #include "mail/password_store.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -18,13 +19,7 @@ EmailSettingsDecision Refuse(EmailSettingsDecision decision, const char* text, c
 
 }  // namespace
 
-bool IsValidAddress(std::string_view address) {
-  const std::u16string text = Utf8ToUtf16(address);
-  const std::size_t at = text.rfind(u'@');
-  const std::size_t dot = text.rfind(u'.');
-  if (text.empty() || at == std::u16string::npos || at == 0) return false;
-  return dot != std::u16string::npos && dot > at && dot + 2 < text.size();
-}
+bool IsValidAddress(std::string_view address) { return RecipientsProblem(address).empty(); }
 
 EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
   EmailSettingsDecision decision;

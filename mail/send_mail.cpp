@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "mail/email_setting_names.h"
+#include "mail/mailbox.h"
 #include "mail/password_store.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -73,6 +74,12 @@ int SendMail(const MailRequest& request, const Event* stop, const MailOptions& o
   const std::string server = useSmtp ? GetSetting(settings::kEmail, settings::kMailSmtpHost) : std::string();
   const std::string unsafe = UnsafeField(request, server);
   if (!unsafe.empty()) return Refuse(failure, "check", "control characters in the " + unsafe);
+  std::vector<Recipient> recipients;
+  std::string problem;
+  if (!ParseRecipients(request.to, recipients, problem)) return Refuse(failure, "recipient", problem);
+  if (!request.replyTo.empty() && !IsMailbox(request.replyTo)) {
+    return Refuse(failure, "check", "the reply address is not one email address: " + request.replyTo);
+  }
   const std::string unreadable = UnreadableAttachment(request);
   if (!unreadable.empty()) return Refuse(failure, "attachment", "cannot read " + unreadable);
 

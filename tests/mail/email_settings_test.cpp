@@ -179,8 +179,11 @@ TEST(MsmtpConfigTest, ReadsTheDefaultAccountWithWhatItInherits) {
 TEST(AddressRuleTest, AtAndDotPositions) {
   const std::pair<const char*, bool> cases[] = {
       {"a@b.cd", true},          {"a@b.c", false},   {"@b.cd", false},         {"a@bcd", false},
-      {"", false},               {"a.b@cd", false},  {"x@y, a@b.cd", true},    {"x@y,a@bcd", false},
-      {"first.last@mail.example.org", true}};
+      {"", false},               {"a.b@cd", false},  {"x@y.org, a@b.cd", true}, {"x@y,a@bcd", false},
+      {"first.last@mail.example.org", true},
+      // Every address of a list counts: an invalid first one would only fail at sending.
+      {"x@y, a@b.cd", false},    {"alice@localhost", false}, {"Anna <anna@example.org>", true},
+      {"a@b.cd; c@d.ef", true},  {"a@b.cd> NOTIFY=NEVER", false}};
   for (const auto& [address, valid] : cases) EXPECT_EQ(IsValidAddress(address), valid) << address;
 }
 

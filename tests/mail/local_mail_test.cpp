@@ -68,7 +68,7 @@ TEST(LocalMailTest, PipesTheMessageToSendmailWithoutDotStuffing) {
   test::WriteFileBytes(files.File("a.wav"), "RIFF....WAVE");
   SendFailure failure;
   ASSERT_TRUE(MapiSend(Request(files.File("a.wav")), nullptr, {}, &failure)) << failure.detail;
-  EXPECT_EQ(sendmail.args(), "-t\n-i\n");
+  EXPECT_EQ(sendmail.args(), "-i\n--\nbob@example.org\n");
   const std::string input = sendmail.input();
   EXPECT_THAT(input, HasSubstr("From: me@example.net\nTo: bob@example.org\nSubject: Quillo Voice Message\n"));
   EXPECT_THAT(input, HasSubstr("\n\nHi\n.\nthere\n--gc0p4Jq0M2Yt08jU534c0\n"));
