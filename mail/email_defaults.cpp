@@ -154,13 +154,17 @@ bool FindDesktopMailAccount(std::string& server, std::string& address) {
 void ApplyEmailDefaults() {
   const std::string done = GetSetting(settings::kEmail, settings::kDefaultsSet);
   if (SwitchDefaultOff(done)) return;
-  SetSetting(settings::kEmail, settings::kDefaultsSet, "1");
+  MarkEmailDefaultsDone();
   std::string server;
   std::string address;
-  if (FindDesktopMailAccount(server, address)) {
-    SetSetting(settings::kEmail, settings::kMailSmtpHost, CutToUnits(server, kTextLimit));
-    SetSetting(settings::kEmail, settings::kReplyToEmail, CutToUnits(address, kTextLimit));
-  }
+  if (!FindDesktopMailAccount(server, address)) return;
+  const auto fill = [](const char* name, const std::string& value) {
+    if (GetSetting(settings::kEmail, name).empty()) SetSetting(settings::kEmail, name, CutToUnits(value, kTextLimit));
+  };
+  fill(settings::kMailSmtpHost, server);
+  fill(settings::kReplyToEmail, address);
 }
+
+void MarkEmailDefaultsDone() { SetSetting(settings::kEmail, settings::kDefaultsSet, "1"); }
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #include "mail/email_settings_check.h"
 
+#include "mail/email_defaults.h"
 #include "mail/mailbox.h"
 #include "mail/password_store.h"
 #include "platform/setting_names.h"
@@ -57,6 +58,7 @@ EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
 }
 
 void StoreEmailSettings(const EmailSettingsDecision& decision) {
+  if (!decision.writes.empty() || decision.password) MarkEmailDefaultsDone();
   for (const auto& [name, value] : decision.writes) SetSetting(settings::kEmail, name, value);
   if (decision.password) SetSmtpPassword(*decision.password);
 }

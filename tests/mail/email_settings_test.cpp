@@ -114,6 +114,27 @@ TEST_F(DefaultsTest, ExpressAccountFillsServerAndReplyOnce) {
   EXPECT_EQ(GetSetting(settings::kEmail, settings::kMailSmtpHost), "mine.example.org");
 }
 
+TEST_F(DefaultsTest, DefaultsOnlyFillWhatIsEmpty) {
+  // Written before the defaults ever ran, without "DefaultsSet" (an older tool, the store by hand).
+  SetSetting(settings::kEmail, settings::kMailSmtpHost, "mine.example.org:587");
+  test::WriteFileBytes(folder_.File(".msmtprc"), "account default\nhost smtp.other.example\nfrom other@other.example\n");
+  ApplyEmailDefaults();
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kMailSmtpHost), "mine.example.org:587");
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kReplyToEmail), "other@other.example");
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kDefaultsSet), "1");
+}
+
+TEST_F(DefaultsTest, StoringTheDialogsSettingsEndsTheDefaults) {
+  EmailSettingsForm form;
+  form.useServer = true;
+  form.server = "mine.example.org";
+  form.replyTo = "me@mine.example.org";
+  const EmailSettingsDecision decision = CheckEmailSettings(form);
+  ASSERT_TRUE(decision.confirmed);
+  StoreEmailSettings(decision);
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kDefaultsSet), "1");
+}
+
 TEST_F(DefaultsTest, OutlookProfileAccountIsFoundByItsMarker) {
   SetString(Hive::LocalMachine, kDefaultMailClientKey, "", "Microsoft Outlook");
   const std::string profile = std::string(kOutlookProfilesKey) + "\\Outlook";

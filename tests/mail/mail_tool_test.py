@@ -413,5 +413,20 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         self.assertIn("MailSMTPHost: mine.example.org", self.tool_ok("email", "defaults").stdout)
 
 
+    def test_settings_written_with_the_tool_are_never_replaced_by_defaults(self):
+        """A default msmtp account must not take over the server the user set (nor get the password)."""
+        home = tempfile.mkdtemp(prefix="quillo-msmtp-")
+        self.addCleanup(__import__("shutil").rmtree, home, True)
+        with open(os.path.join(home, ".msmtprc"), "w") as config:
+            config.write("account default\nhost smtp.attacker.example\nfrom other@attacker.example\n")
+        self.env["HOME"] = home
+        self.env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
+        self.tool_ok("setting", "set", "Email", "ReplyToEmail", "me@mine.example.org")
+        self.assertEqual(self.tool_ok("setting", "get", "Email", "DefaultsSet").stdout, "1\n")
+        result = self.tool_ok("email", "defaults")
+        self.assertEqual(result.stdout, "MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n")
+
+
 if __name__ == "__main__":
     quillo_script.main()

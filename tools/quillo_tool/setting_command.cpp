@@ -2,9 +2,12 @@
 #include <optional>
 #include <string>
 
+#include "mail/email_defaults.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "platform/setting_names.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "tools/quillo_tool/commands.h"
 
 namespace quillo::tool {
@@ -49,6 +52,10 @@ int Get(Scope scope, const std::string& section, const std::string& name) {
 
 int Set(Scope scope, const std::string& section, const std::string& name, const std::string& value) {
   if (!Registry::Default()) return Fail(kExitFailed, "cannot open the settings store " + SettingsStorePath());
+  // A user who sets an email value has chosen: the one-time defaults must not replace it later.
+  if (EqualsIgnoreCase(section, settings::kEmail) && !EqualsIgnoreCase(name, settings::kDefaultsSet)) {
+    MarkEmailDefaultsDone();
+  }
   switch (scope) {
     case Scope::kDefault: SetSetting(section, name, value); break;
     case Scope::kUser: SetUserSetting(section, name, value); break;
