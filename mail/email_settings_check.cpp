@@ -44,7 +44,8 @@ EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
   if (form.useServer || form.directOnly) {
     replyTo = Trim(replyTo);
     if (replyTo.empty()) return Refuse(decision, kReplyRequiredText, kReplyRequiredCaption);
-    if (!IsValidAddress(replyTo)) return Refuse(decision, kReplyInvalidText, "");
+    // The reply address is also the envelope sender: one address, no name or list.
+    if (!IsValidAddress(replyTo) || !IsMailbox(replyTo)) return Refuse(decision, kReplyInvalidText, "");
   }
   decision.writes.emplace_back(settings::kUseSmtpHost, Flag(form.useServer));
   decision.writes.emplace_back(settings::kMailSmtpHost, server);

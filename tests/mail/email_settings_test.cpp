@@ -253,6 +253,12 @@ TEST(EmailSettingsCheckTest, RefusalsKeepWhatWasWrittenBefore) {
     EXPECT_FALSE(decision.password) << c.name;
   }
   EXPECT_EQ(CheckEmailSettings(direct).message->text, kReplyInvalidText);
+  // The reply address becomes the envelope sender: one mailbox, not a list or a name.
+  for (const char* reply : {"me@a.org, you@b.org", "Me <me@a.org>", "me@a.org> SIZE=1"}) {
+    direct.replyTo = reply;
+    ASSERT_TRUE(CheckEmailSettings(direct).message) << reply;
+    EXPECT_EQ(CheckEmailSettings(direct).message->text, kReplyInvalidText) << reply;
+  }
 }
 
 TEST(EmailSettingsCheckTest, AcceptedFormsAndWhatTheyStore) {
