@@ -126,7 +126,9 @@ class ScriptSendmail {
 };
 
 TEST(LocalMailTest, SendmailStartsWithNoBlockedOrIgnoredSignals) {
-  ScriptSendmail sendmail("grep -E '^Sig(Blk|Ign)' /proc/$$/status > \"$(dirname \"$0\")/signals\"\ncat > /dev/null\n");
+  // The shell itself blocks signals while it waits for a child: look at the state it was started
+  // with, from a program that replaces it.
+  ScriptSendmail sendmail("cat > /dev/null\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > \"${0%/*}/signals\"\n");
   // The delivery worker blocks SIGINT and SIGTERM; an ignored signal would be inherited as well.
   sigset_t blocked;
   sigemptyset(&blocked);
