@@ -397,7 +397,7 @@ test::Script Repeat(const test::Script& steps, int times) {
   return script;
 }
 
-TEST_F(SmtpSessionTest, ARepliesThatNeverEndOrOverflowFailClearly) {
+TEST_F(SmtpSessionTest, RepliesThatNeverEndOrOverflowFailClearly) {
   struct Case {
     const char* name;
     test::Script script;
