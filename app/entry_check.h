@@ -1,6 +1,7 @@
 // The one rule for what the address entry may hold before a recording
-// starts or a favourite is added: a valid address (or a comma-separated list
-// whose last address is valid), or the name of a group.
+// starts or a favourite is added: recipients as people write them (addresses,
+// "Name <address>", lists separated by "," or ";"; see mail/mailbox.h), or
+// the name of a group.
 #pragma once
 
 #include <string_view>

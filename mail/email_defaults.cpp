@@ -163,17 +163,21 @@ bool FindDesktopMailAccount(std::string& server, std::string& address, std::stri
 void ApplyEmailDefaults() {
   const std::string done = GetSetting(settings::kEmail, settings::kDefaultsSet);
   if (SwitchDefaultOff(done)) return;
-  SetSetting(settings::kEmail, settings::kDefaultsSet, "1");
+  MarkEmailDefaultsDone();
   std::string server;
   std::string address;
   std::string security;
-  if (FindDesktopMailAccount(server, address, &security)) {
-    SetSetting(settings::kEmail, settings::kMailSmtpHost, CutToUnits(server, kTextLimit));
-    SetSetting(settings::kEmail, settings::kReplyToEmail, CutToUnits(address, kTextLimit));
-    if (!security.empty() && GetSetting(settings::kEmail, settings::kSmtpSecurity).empty()) {
-      SetSetting(settings::kEmail, settings::kSmtpSecurity, security);
+  if (!FindDesktopMailAccount(server, address, &security)) return;
+  const auto fill = [](const char* name, const std::string& value) {
+    if (!value.empty() && GetSetting(settings::kEmail, name).empty()) {
+      SetSetting(settings::kEmail, name, CutToUnits(value, kTextLimit));
     }
-  }
+  };
+  fill(settings::kMailSmtpHost, server);
+  fill(settings::kReplyToEmail, address);
+  fill(settings::kSmtpSecurity, security);
 }
+
+void MarkEmailDefaultsDone() { SetSetting(settings::kEmail, settings::kDefaultsSet, "1"); }
 
 }  // namespace quillo

@@ -24,9 +24,16 @@ inline constexpr const char* kOutlookProfileKeyFormat =
 inline constexpr const char* kOutlookAccountMarker = "{ED475418-B0D6-11D2-8C3B-00104B2A6676}";
 
 // When "DefaultsSet" is not yet on: turns it on and fills "MailSMTPHost" and
-// "ReplyToEmail" from the desktop mail account, when one is found, and an
-// empty "SMTPSecurity" when the account names its security.
+// "ReplyToEmail" (and "SMTPSecurity" when the account names its security)
+// from the desktop mail account, when one is found, each only when it is
+// still empty: what the user chose is never replaced.
 void ApplyEmailDefaults();
+
+// Turns "DefaultsSet" on. Whoever writes an email setting for the user (the
+// settings dialog, `quillo-tool setting set Email ...`, the password) calls it,
+// so that no later default replaces the user's server with another account's
+// (and sends the stored password there).
+void MarkEmailDefaultsDone();
 
 // The desktop mail account: the registered default mail program's account,
 // else the default account of the user's msmtp configuration, else the

@@ -1,5 +1,7 @@
 #include "mail/email_settings_check.h"
 
+#include "mail/email_defaults.h"
+#include "mail/mailbox.h"
 #include "mail/password_store.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -18,13 +20,7 @@ EmailSettingsDecision Refuse(EmailSettingsDecision decision, const char* text, c
 
 }  // namespace
 
-bool IsValidAddress(std::string_view address) {
-  const std::u16string text = Utf8ToUtf16(address);
-  const std::size_t at = text.rfind(u'@');
-  const std::size_t dot = text.rfind(u'.');
-  if (text.empty() || at == std::u16string::npos || at == 0) return false;
-  return dot != std::u16string::npos && dot > at && dot + 2 < text.size();
-}
+bool IsValidAddress(std::string_view address) { return RecipientsProblem(address).empty(); }
 
 EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
   EmailSettingsDecision decision;
@@ -48,7 +44,8 @@ EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
   if (form.useServer || form.directOnly) {
     replyTo = Trim(replyTo);
     if (replyTo.empty()) return Refuse(decision, kReplyRequiredText, kReplyRequiredCaption);
-    if (!IsValidAddress(replyTo)) return Refuse(decision, kReplyInvalidText, "");
+    // The reply address is also the envelope sender: one address, no name or list.
+    if (!IsValidAddress(replyTo) || !IsMailbox(replyTo)) return Refuse(decision, kReplyInvalidText, "");
   }
   decision.writes.emplace_back(settings::kUseSmtpHost, Flag(form.useServer));
   decision.writes.emplace_back(settings::kMailSmtpHost, server);
@@ -62,6 +59,7 @@ EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form) {
 }
 
 void StoreEmailSettings(const EmailSettingsDecision& decision) {
+  if (!decision.writes.empty() || decision.password) MarkEmailDefaultsDone();
   for (const auto& [name, value] : decision.writes) SetSetting(settings::kEmail, name, value);
   if (decision.password) SetSmtpPassword(*decision.password);
 }

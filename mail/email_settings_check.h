@@ -59,9 +59,10 @@ EmailSettingsDecision CheckEmailSettings(const EmailSettingsForm& form);
 // Writes the decision's values (and password) to the settings store.
 void StoreEmailSettings(const EmailSettingsDecision& decision);
 
-// The address rule: not empty, a last "@" after the first character, a last
-// "." after it, and at least two characters after that dot. A list of
-// addresses passes when its last address does.
+// The address rule of every entry (main window, reply address, `mail`,
+// `send`): RecipientsProblem of mail/mailbox.h finds nothing. Each address of
+// a list must pass, each a mailbox whose domain ends in a "." and at least
+// two characters; names in the form "Anna <anna@example.org>" are allowed.
 bool IsValidAddress(std::string_view address);
 
 }  // namespace quillo

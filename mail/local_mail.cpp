@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "mail/byte_sink.h"
+#include "mail/mailbox.h"
 #include "mail/mime_composer.h"
 #include "mail/smtp_session.h"
 #include "platform/deadline.h"
@@ -84,9 +86,30 @@ void Record(SendFailure* failure, const char* step, std::string detail) {
   if (failure) *failure = {step, 0, std::move(detail)};
 }
 
+bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Asks the child to end, and makes it end when it has not within `graceMs`. Its wait status.
+int EndChild(pid_t pid, int graceMs) {
+  ::kill(pid, SIGTERM);
+  const Deadline grace(graceMs);
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return -1;
+    if (grace.Passed()) break;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 // Waits for the child within `limitMs`, ending it when stopped or too slow.
-// True when it exited with status 0.
-bool AwaitExit(pid_t pid, const Event* stop, int limitMs, SendFailure* failure) {
+// True when it exited with status 0, also when that came after a stop: sendmail
+// had then taken the message, and calling it undelivered would send it twice.
+bool AwaitExit(pid_t pid, const Event* stop, int limitMs, int graceMs, SendFailure* failure) {
   const Deadline deadline(limitMs);
   int status = 0;
   for (;;) {
@@ -99,21 +122,53 @@ bool AwaitExit(pid_t pid, const Event* stop, int limitMs, SendFailure* failure) 
     const bool stopped = stop && stop->Wait(20);
     if (!stop && !stopped) ::usleep(20000);
     if (stopped || deadline.Passed()) {
-      ::kill(pid, SIGTERM);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      status = EndChild(pid, graceMs);
+      if (status != -1 && ExitedWell(status)) return true;
       Record(failure, "sendmail", stopped ? "stopped" : "sendmail did not finish in time");
       return false;
     }
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (ExitedWell(status)) return true;
   Record(failure, "sendmail",
          WIFEXITED(status) ? Format("sendmail exited with status %d", WEXITSTATUS(status)) : "sendmail was killed");
   return false;
 }
 
+// The child starts as a fresh process would: no blocked signals (the caller's
+// worker blocks SIGINT and SIGTERM) and every handler back to its default.
+class CleanSignals {
+ public:
+  CleanSignals() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~CleanSignals() { posix_spawnattr_destroy(&attributes_); }
+  CleanSignals(const CleanSignals&) = delete;
+  CleanSignals& operator=(const CleanSignals&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
 bool PipeToSendmail(const std::string& program, const MailRequest& request, const Event* stop,
                     const LocalMailOptions& options, SendFailure* failure) {
+  // The recipients go as arguments, so that what is sent to is exactly what was checked.
+  std::vector<Recipient> recipients;
+  std::string problem;
+  if (!ParseRecipients(request.to, recipients, problem)) {
+    Record(failure, "recipient", problem);
+    return false;
+  }
+
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     Record(failure, "sendmail", "cannot make a pipe");
@@ -126,12 +181,14 @@ bool PipeToSendmail(const std::string& program, const MailRequest& request, cons
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
-  std::string programCopy = program;
-  char dashT[] = "-t";
-  char dashI[] = "-i";
-  char* argv[] = {programCopy.data(), dashT, dashI, nullptr};
+  std::vector<std::string> arguments = {program, "-i", "--"};
+  for (const Recipient& recipient : recipients) arguments.push_back(recipient.address);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const CleanSignals signals;
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, signals.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   readEnd.Reset();
   if (spawned != 0) {
@@ -147,12 +204,12 @@ bool PipeToSendmail(const std::string& program, const MailRequest& request, cons
     // Ended before it sees the end of its input, sendmail cannot send a message cut short.
     ::kill(pid, SIGKILL);
     writeEnd.Reset();
-    AwaitExit(pid, nullptr, options.stallMs, nullptr);
+    AwaitExit(pid, nullptr, options.stallMs, options.graceMs, nullptr);
     Record(failure, "sendmail", written == 1 ? "stopped" : "the message could not be written");
     return false;
   }
   writeEnd.Reset();
-  return AwaitExit(pid, stop, options.stallMs, failure);
+  return AwaitExit(pid, stop, options.stallMs, options.graceMs, failure);
 }
 
 std::string LocalSender() {

@@ -1,5 +1,6 @@
-// The local mail system: the composed message is piped to `sendmail -t -i`
-// (started without a shell; its exit status decides), or, when the machine
+// The local mail system: the composed message is piped to
+// `sendmail -i -- ADDRESS...` (started without a shell, with a clean signal
+// state; its exit status decides), or, when the machine
 // has no sendmail, written as an RFC 5322 file into the data folder's
 // "Outbox" for a mail program to pick up.
 #pragma once
@@ -19,6 +20,7 @@ struct LocalMailOptions {
   std::string sendmail;     // the program to run; empty: FindSendmail()
   std::string outbox;       // the Outbox folder; empty: "Outbox" in the data folder
   int stallMs = 30000;      // how long sendmail may refuse input, and then take to finish
+  int graceMs = 2000;       // after SIGTERM (stop or time limit), how long before SIGKILL
 };
 
 // "sendmail" on PATH, else /usr/sbin/sendmail or /usr/lib/sendmail; empty when none is executable.

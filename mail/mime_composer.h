@@ -1,5 +1,5 @@
-// Writes a message in MIME form: a header block with a local-time Date, then
-// the UTF-8 text alone, or a multipart/mixed body with the text and one base64
+// Writes a message in MIME form: a header block with a local-time Date
+// (long fields folded), then the UTF-8 text alone, or a multipart/mixed body with the text and one base64
 // part per attachment. The same message goes to an SMTP connection (with
 // dot-stuffing), to the local mail system, or into a file.
 #pragma once
@@ -15,7 +15,7 @@ namespace quillo {
 
 inline constexpr const char* kMailerAddress = "https://www.tessaly.com/quillo/";
 inline constexpr const char* kBoundaryFormat = "gc0p4Jq0M2Yt08jU534c%d";
-inline constexpr std::size_t kHeaderFieldLimit = 119;  // bytes of From, To and Subject
+inline constexpr std::size_t kHeaderFieldLimit = 119;  // bytes of an attachment's name
 
 struct ComposeOptions {
   bool dotStuff = true;  // SMTP DATA: a line starting with "." gets a second one
@@ -28,13 +28,23 @@ struct ComposeOptions {
 int SendMessage(ByteSink& sink, const MailRequest& request, std::string_view from,
                 const ComposeOptions& options = {});
 
-// The text part: its Content-Type line, a blank line and the body.
+// The text part: its Content-Type line, a blank line and the body; 8-bit text
+// or a line over 998 bytes goes quoted-printable.
 int SendTextPart(ByteSink& sink, std::string_view body, bool dotStuff = true);
 
+// The body in quoted-printable (RFC 2045): lines of at most 76 characters
+// ending in CR LF, and a "." that opens a line encoded.
+std::string QuotedPrintable(std::string_view body);
+
 // RFC 2047 Q-encoding of a header text when it holds bytes of 0x80 and above,
-// else the text unchanged; at most 119 bytes, always closed by "?=", never
-// splitting a character.
-std::string EncodeHeaderWord(std::string_view utf8);
+// else the text unchanged: encoded words of at most 75 characters separated
+// by spaces (the first at most `firstWordLimit`, for the field name before
+// it), none splitting a character.
+std::string EncodeHeaderWord(std::string_view utf8, std::size_t firstWordLimit = 75);
+
+// "Name: value\r\n", folded at spaces into lines of at most 78 characters
+// where the value allows (RFC 5322 2.2.3).
+std::string FoldHeader(std::string_view name, std::string_view value);
 
 // "Fri, 09 Feb 2007 14:05:09 +1100" in the local time of the clock's zone.
 std::string DateHeaderText(Seconds seconds);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "mail/email_setting_names.h"
+#include "mail/mailbox.h"
 #include "mail/password_store.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -56,6 +57,7 @@ SmtpRequest SmtpRequestFromSettings(const MailRequest& request) {
   smtp.subject = request.subject;
   smtp.body = request.body;
   smtp.attachments = request.attachments;
+  smtp.messageId = request.messageId;
   const bool useServer = SwitchDefaultOn(setting(settings::kUseSmtpHost));
   if (useServer) smtp.server = setting(settings::kMailSmtpHost);
   if (SwitchDefaultOff(setting(settings::kSmtpAuthOn))) {
@@ -73,6 +75,12 @@ int SendMail(const MailRequest& request, const Event* stop, const MailOptions& o
   const std::string server = useSmtp ? GetSetting(settings::kEmail, settings::kMailSmtpHost) : std::string();
   const std::string unsafe = UnsafeField(request, server);
   if (!unsafe.empty()) return Refuse(failure, "check", "control characters in the " + unsafe);
+  std::vector<Recipient> recipients;
+  std::string problem;
+  if (!ParseRecipients(request.to, recipients, problem)) return Refuse(failure, "recipient", problem);
+  if (!request.replyTo.empty() && !IsMailbox(request.replyTo)) {
+    return Refuse(failure, "check", "the reply address is not one email address: " + request.replyTo);
+  }
   const std::string unreadable = UnreadableAttachment(request);
   if (!unreadable.empty()) return Refuse(failure, "attachment", "cannot read " + unreadable);
 

@@ -18,8 +18,9 @@ struct MailOptions {
 };
 
 // 0 delivered, 1 stopped, 2 failed. An address, subject, reply address or
-// attachment name holding a control character (CR, LF, ...) fails at once:
-// nothing is sent. Settings of section "Email" are read afresh on each call.
+// attachment name holding a control character (CR, LF, ...), recipients that
+// are not email addresses (mail/mailbox.h) or a reply address that is not one
+// fail at once: nothing is sent. Settings of section "Email" are read afresh on each call.
 int SendMail(const MailRequest& request, const Event* stop, const MailOptions& options = {},
              SendFailure* failure = nullptr);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "mail/base64.h"
+#include "mail/mailbox.h"
 #include "mail/mime_composer.h"
 #include "platform/event.h"
 #include "platform/net/mx_lookup.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kSenderFormat = "Quillo@%s";
 constexpr std::size_t kProtocolTextLimit = 119;  // bytes of a name or address on a protocol line
 constexpr std::uint16_t kImplicitTlsPort = 465;
+// The message is delivered once the end of data is accepted: QUIT only gets a short wait.
+constexpr int kQuitReplyMs = 3000;
 
 // True when a line of the EHLO reply after the first names the extension.
 bool Offers(const std::vector<std::string>& lines, std::string_view extension) {
@@ -81,7 +84,7 @@ class Dialogue {
     if (failure_) {
       // Recipients settled by earlier runs (direct sending, one run per address) stay known.
       SendFailure settled = std::move(*failure_);
-      *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+      *failure_ = {step, code, stopped ? "stopped" : EscapeControls(detail)};
       failure_->accepted = std::move(settled.accepted);
       failure_->refused = std::move(settled.refused);
     }
@@ -90,11 +93,18 @@ class Dialogue {
   std::string LastReply() const {
     return connection_.replyLines().empty() ? std::string() : connection_.replyLines().back();
   }
+  // What to tell the user about a reply: the server's own words, or why none came.
+  std::string Reason(int code) const {
+    if (code == 0 && !connection_.problem().empty()) return connection_.problem();
+    if (code == 0) return "no reply from the server";
+    return LastReply();
+  }
 
   SmtpRequest request_;
   const SmtpOptions& options_;
   SendFailure* failure_;
   MailConnection connection_;
+  std::vector<Recipient> recipients_;
   bool viaServer_ = false;
   bool sizeOffered_ = false;
   std::uint64_t sizeLimit_ = 0;  // 0: none given
@@ -103,6 +113,12 @@ class Dialogue {
 };
 
 int Dialogue::Send() {
+  // Only whole mailboxes reach a command line: nothing else can add parameters or commands.
+  std::string problem;
+  if (!ParseRecipients(request_.to, recipients_, problem)) return Fail("recipient", 0, problem);
+  if (!request_.replyTo.empty() && !IsMailbox(request_.replyTo)) {
+    return Fail("MAIL FROM", 0, "the reply address is not one email address: " + request_.replyTo);
+  }
   if (!request_.server.empty()) {
     std::string host;
     port_ = ParseServer(request_.server, host);
@@ -120,21 +136,20 @@ int Dialogue::Send() {
 
 int Dialogue::SendDirect() {
   connection_.stream().Close();
-  const std::vector<std::string> addresses = SplitAddresses(request_.to);
-  if (addresses.size() > 1) {
+  if (recipients_.size() > 1) {
     // One run per address, each trying the server again first; the first that fails ends the send.
-    for (const std::string& address : addresses) {
+    for (const Recipient& recipient : recipients_) {
       SmtpRequest single = request_;
-      single.to = address;
+      single.to = RecipientText(recipient);
       const int result = SmtpSend(single, connection_.stop(), options_, failure_);
       if (result != 0) return result;
     }
     return 0;
   }
-  if (addresses.empty()) return Fail("recipient", 0, "no recipient address");
-  request_.to = addresses.front();
   std::string domain;
-  if (!DomainOf(request_.to, domain)) return Fail("recipient", 0, "no domain in " + request_.to);
+  if (!DomainOf(recipients_.front().address, domain)) {
+    return Fail("recipient", 0, "no domain in " + recipients_.front().address);
+  }
   SystemMxResolver systemResolver;
   const std::vector<std::string> hosts =
       MailHostsFor(domain, options_.resolver ? *options_.resolver : systemResolver);
@@ -161,17 +176,22 @@ int Dialogue::Converse() {
     if (result != 0) return Fail("TLS", 0, connection_.stream().lastError());
   }
   int code = ReadReply(connection_);
-  if (code != 220) return Fail("greeting", code, LastReply());
+  if (code != 220) return Fail("greeting", code, Reason(code));
 
   // EHLO tells whether the server offers STARTTLS; HELO is kept for servers that refuse EHLO.
   const bool wantsExtensions = !request_.user.empty() || (security != SmtpSecurity::kNone && !connection_.stream().secure());
   bool ehloDone = wantsExtensions;
   code = Hello(wantsExtensions);
-  if (code != 250 && wantsExtensions && code != 0 && !connection_.StopRequested()) {
-    ehloDone = false;
+  // Only a server that does not know EHLO gets HELO; a 421 has closed the connection.
+  if (code >= 500 && code < 600 && wantsExtensions && !connection_.StopRequested()) {
+    const std::string refusal = LastReply();
+    const int ehloCode = code;
     code = Hello(false);
+    // A server that hangs up on HELO too: its answer to EHLO is the one worth reporting.
+    if (code == 0 && !connection_.StopRequested()) return Fail("EHLO", ehloCode, refusal);
+    ehloDone = false;
   }
-  if (code != 250) return Fail(ehloDone ? "EHLO" : "HELO", code, LastReply());
+  if (code != 250) return Fail(ehloDone ? "EHLO" : "HELO", code, Reason(code));
 
   code = SecureIfWanted(ehloDone);
   if (code != 0) return code;
@@ -187,8 +207,9 @@ int Dialogue::Converse() {
   if (sender.empty()) {
     std::string host;
     ParseServer(request_.server, host);
-    if (host.empty() && !DomainOf(request_.to, host)) return Fail("MAIL FROM", 0, "no sender domain");
+    if (host.empty() && !DomainOf(recipients_.front().address, host)) return Fail("MAIL FROM", 0, "no sender domain");
     sender = CutToUnits(Format(kSenderFormat, host.c_str()), kTextLimit);
+    if (!IsMailbox(sender)) return Fail("MAIL FROM", 0, "no sender address can be made of the server name " + host);
   }
   return Deliver(sender);
 }
@@ -207,25 +228,25 @@ int Dialogue::SecureIfWanted(bool& ehloDone) {
     return required ? Fail("STARTTLS", 0, "the server does not offer STARTTLS") : 0;
   }
   const int code = Command("STARTTLS\r\n");
-  if (code != 220) return required ? Fail("STARTTLS", code, LastReply()) : 0;
+  if (code != 220) return required ? Fail("STARTTLS", code, Reason(code)) : 0;
   const int result =
       connection_.stream().StartTls({request_.caFile}, tlsHost_, options_.limits.tlsHandshakeMs, connection_.stop());
   if (result != 0) return Fail("TLS", 0, connection_.stream().lastError());
   // What the server said before TLS no longer counts (RFC 3207): greet again.
   const int again = Hello(true);
-  if (again != 250) return Fail("EHLO", again, LastReply());
+  if (again != 250) return Fail("EHLO", again, Reason(again));
   return 0;
 }
 
 int Dialogue::Authenticate() {
   int code = Command("AUTH LOGIN\r\n");
   if (code != 334) return 0;  // no AUTH LOGIN here: go on without it
-  const std::string user = CutToBytes(request_.user, kProtocolTextLimit);
-  code = SendBase64(connection_, user) == 0 ? ReadReply(connection_) : 0;
-  if (code != 334) return code == 0 ? Fail("AUTH LOGIN", 0, "no answer to the user name") : 0;
-  const std::string password = CutToBytes(request_.password, kProtocolTextLimit);
-  code = SendBase64(connection_, password) == 0 ? ReadReply(connection_) : 0;
-  if (code != 235) return Fail("AUTH LOGIN", code, LastReply());
+  // Each credential goes whole on one line (RFC 4954), however long an API key is.
+  code = Command(Base64Encode(request_.user) + "\r\n");
+  if (code != 334) return code == 0 ? Fail("AUTH LOGIN", 0, "no answer to the user name: " + Reason(0)) : 0;
+  code = Command(Base64Encode(request_.password) + "\r\n");
+  if (code == 535) return Fail("AUTH LOGIN", code, "the server refused the user name or password: " + LastReply());
+  if (code != 235) return Fail("AUTH LOGIN", code, Reason(code));
   return 0;
 }
 
@@ -245,41 +266,49 @@ int Dialogue::Deliver(const std::string& sender) {
     }
     sizeParameter = Format(" SIZE=%llu", static_cast<unsigned long long>(size));
   }
-  int code = Command("MAIL FROM:<" + CutToBytes(sender, kProtocolTextLimit) + ">" + sizeParameter + "\r\n");
-  if (code != 250) return Fail("MAIL FROM", code, LastReply());
+  int code = Command("MAIL FROM:<" + sender + ">" + sizeParameter + "\r\n");
+  if (code != 250) return Fail("MAIL FROM", code, Reason(code));
 
   std::vector<std::string> accepted;
   int refusal = 0;
   std::string refusalText;
-  for (const std::string& address : SplitAddresses(request_.to)) {
-    code = Command("RCPT TO:<" + CutToBytes(CutToUnits(address, kTextLimit), kProtocolTextLimit) + ">\r\n");
+  for (const Recipient& recipient : recipients_) {
+    code = Command("RCPT TO:<" + recipient.address + ">\r\n");
     if (code == 250 || code == 251) {
-      accepted.push_back(address);
+      accepted.push_back(recipient.address);
     } else {
-      if (connection_.StopRequested()) return Fail("RCPT TO", code);
+      // Silence or a dropped connection is not a refusal: nothing more can be said on it.
+      if (connection_.StopRequested() || code == 0) return Fail("RCPT TO", code, Reason(code));
       refusal = code;
-      refusalText = LastReply();
-      if (failure_) failure_->refused.push_back({address, code, refusalText});
+      refusalText = recipient.address + ": " + LastReply();
+      if (failure_) failure_->refused.push_back({recipient.address, code, LastReply()});
     }
   }
-  if (accepted.empty()) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
+  if (accepted.empty()) return Fail("RCPT TO", refusal, refusalText);
 
   code = Command("DATA\r\n");
-  if (code != 354) return Fail("DATA", code, LastReply());
+  if (code != 354) return Fail("DATA", code, Reason(code));
 
   const int written = SendMessage(connection_, message, sender, compose);
   if (connection_.StopRequested()) return Fail("message", 0);
   // Without the end-of-data line the server drops what it got so far.
-  if (written != 0) return Fail("message", 0, "the message could not be written (an attachment unreadable?)");
+  if (written != 0) {
+    if (connection_.problem().empty()) return Fail("message", 0, "an attachment could not be read");
+    // A server that refuses the message mid-way may have said why before it closed.
+    const std::string broke = connection_.problem();
+    code = ReadReply(connection_, std::min(options_.limits.replyMs, kQuitReplyMs));
+    if (code >= 400) return Fail("message", code, LastReply());
+    return Fail("message", 0, broke);
+  }
 
   // The server may take long to accept a message; giving up early would send it again later.
   connection_.SetReplyMs(options_.limits.finalReplyMs);
   code = Command("\r\n.\r\n");
   connection_.SetReplyMs(options_.limits.replyMs);
-  if (code != 250) return Fail("end of data", code, LastReply());
+  if (code != 250) return Fail("end of data", code, Reason(code));
   if (failure_) failure_->accepted.insert(failure_->accepted.end(), accepted.begin(), accepted.end());
   if (options_.onAccepted) options_.onAccepted(accepted);
-  Command("QUIT\r\n");
+  if (SendText(connection_, "QUIT\r\n") == 0) ReadReply(connection_, std::min(options_.limits.replyMs, kQuitReplyMs));
   connection_.stream().Close();
   return 0;
 }

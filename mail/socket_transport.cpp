@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/deadline.h"
 #include "platform/event.h"
 #include "platform/net/host_name.h"
 #include "platform/net/tcp_connect.h"
@@ -13,7 +14,10 @@ namespace quillo {
 bool MailConnection::StopRequested() const { return stop_ && stop_->IsSet(); }
 
 int MailConnection::Write(std::string_view bytes, SendBudget budget) {
-  return SendBytes(*this, bytes, budget == SendBudget::kBody ? limits_.bodySendMs : limits_.commandSendMs);
+  const int budgetMs = budget == SendBudget::kBody ? limits_.bodySendMs : limits_.commandSendMs;
+  const int result = SendBytes(*this, bytes, budgetMs);
+  problem_ = result == 2 ? "the connection broke or stalled while sending" : std::string();
+  return result;
 }
 
 std::uint16_t ParseServer(std::string_view server, std::string& host, std::uint16_t defaultPort) {
@@ -46,33 +50,55 @@ int ConnectWithTimeout(MailConnection& connection, const std::vector<SocketAddre
   return result;
 }
 
-int ReadReply(MailConnection& connection) {
+int ReadReply(MailConnection& connection) { return ReadReply(connection, connection.limits().replyMs); }
+
+int ReadReply(MailConnection& connection, int limitMs) {
   std::vector<std::string>& lines = connection.mutableReplyLines();
   lines.clear();
+  connection.SetProblem(std::string());
+  const auto fail = [&connection](std::string problem) {
+    connection.SetProblem(std::move(problem));
+    return 0;
+  };
+  // A peer that trickles bytes or continuation lines must not hold the sender for ever.
+  const Deadline deadline(limitMs);
   std::string line;
+  std::size_t lineBytes = 0;
+  std::size_t lineCount = 0;
   for (;;) {
     if (connection.StopRequested()) return 0;
-    switch (connection.stream().WaitReadable(connection.limits().replyMs, connection.stop())) {
+    const int left = deadline.RemainingMs();
+    const std::string late = Format("no complete reply from the server within %d s", (limitMs + 999) / 1000);
+    if (left == 0) return fail(late);
+    switch (connection.stream().WaitReadable(left, connection.stop())) {
       case FdWait::kReady: break;
-      case FdWait::kTimeout:
-      case FdWait::kStopped:
-      case FdWait::kError: return 0;
+      case FdWait::kTimeout: return fail(late);
+      case FdWait::kStopped: return 0;
+      case FdWait::kError: return fail("the connection failed");
     }
     char chunk[kReplyReadSize];
     const ssize_t count = connection.stream().Receive(chunk, sizeof chunk);
     if (count == NetStream::kWouldBlock) continue;
-    if (count <= 0) return 0;
+    if (count == 0) return fail("the server closed the connection");
+    if (count < 0) return fail("the connection failed");
     for (ssize_t i = 0; i < count; ++i) {
       const char byte = chunk[i];
+      if (++lineBytes > kReplyLineMax) {
+        return fail(Format("the server sent a reply line longer than %zu bytes", kReplyLineMax));
+      }
       if (byte != '\n') {
         if (line.size() < kReplyLineLimit) line += byte;
         continue;
+      }
+      if (++lineCount > kReplyLinesMax) {
+        return fail(Format("the server sent a reply of more than %zu lines", kReplyLinesMax));
       }
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const bool final = line.size() <= 3 || line[3] != '-';
       if (lines.size() < MailConnection::kReplyLinesKept) lines.push_back(line);
       if (final) return std::atoi(line.c_str());
       line.clear();
+      lineBytes = 0;
     }
   }
 }

@@ -19,6 +19,10 @@ class Event;
 
 inline constexpr std::uint16_t kSmtpPort = 25;
 inline constexpr std::size_t kReplyLineLimit = 118;  // bytes kept of one reply line
+// A longer reply line (CR LF included) or more lines in one reply end the
+// wait as a failure (RFC 5321 4.5.3.1.5 allows 512 octets a reply line).
+inline constexpr std::size_t kReplyLineMax = 512;
+inline constexpr std::size_t kReplyLinesMax = 100;
 inline constexpr std::size_t kReplyReadSize = 64;    // bytes read at a time
 inline constexpr std::size_t kSendPieceSize = 1024;  // bytes offered to the socket at a time
 
@@ -26,7 +30,7 @@ inline constexpr std::size_t kSendPieceSize = 1024;  // bytes offered to the soc
 struct TransportLimits {
   int connectMs = 10000;     // the whole connect, over every address of the host
   int tlsHandshakeMs = 20000;
-  int replyMs = 40000;       // silence that ends a wait for a reply
+  int replyMs = 40000;       // the time a whole reply may take to arrive
   int finalReplyMs = 600000; // the reply to the final "." (RFC 5321 4.5.3.2.6: 10 minutes)
   int commandSendMs = 20000; // stall budget of a protocol or base64 line
   int bodySendMs = 30000;    // stall budget of a piece of the message text
@@ -52,11 +56,17 @@ class MailConnection : public ByteSink {
   std::vector<std::string>& mutableReplyLines() { return replyLines_; }
   static constexpr std::size_t kReplyLinesKept = 64;
 
+  // Why the last reply or send failed, in words for the user ("the server
+  // closed the connection"); empty after a good one.
+  const std::string& problem() const { return problem_; }
+  void SetProblem(std::string problem) { problem_ = std::move(problem); }
+
  private:
   NetStream stream_;
   const Event* stop_;
   TransportLimits limits_;
   std::vector<std::string> replyLines_;
+  std::string problem_;
 };
 
 // Splits "host:port": the host before the first ":", and the decimal number
@@ -74,10 +84,14 @@ std::vector<SocketAddress> MakeAddress(std::string_view server);
 // after a failure or a stop.
 int ConnectWithTimeout(MailConnection& connection, const std::vector<SocketAddress>& addresses);
 
-// Reads one reply, multi-line or not, and returns its code. 0 when the reply
-// limit passes without data, when stopped, or when the peer closes. Bytes that
-// follow the final line in the same read are dropped.
+// Reads one reply, multi-line or not, and returns its code. 0 when the whole
+// reply has not arrived within the reply limit, when a line or the number of
+// lines is over its cap, when stopped, or when the peer closes; the
+// connection's problem() then says which. Bytes that follow the final line
+// in the same read are dropped.
 int ReadReply(MailConnection& connection);
+// The same with a limit of its own, in milliseconds.
+int ReadReply(MailConnection& connection, int limitMs);
 
 // Sends all bytes, at most 1024 at a time. `budgetMs` is the time the socket
 // may stall in all; it is not restored between stalls. 0 sent, 1 stopped, 2 failed.

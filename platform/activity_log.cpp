@@ -53,10 +53,12 @@ void ActivityLog::RefreshTimeLocked() {
   haveTime_ = true;
 }
 
-void ActivityLog::Log(std::string_view message, bool highlight) {
+void ActivityLog::Log(std::string_view raw, bool highlight) {
+  // Lines carry server replies, addresses and file names: none may forge a line or steer a terminal.
+  const std::string message = EscapeControls(raw);
   std::lock_guard lock(mutex_);
   RefreshTimeLocked();
-  const std::string line = timeText_ + " " + std::string(message) + "\r\n";
+  const std::string line = timeText_ + " " + message + "\r\n";
   if (Utf16Length(line) <= kLogLineLimit) {
     File file = OpenWithRetry(filePath_, FileAccess::kReadWrite, FileShare::kRead, FileDisposition::kOpenAlways,
                               kLogOpenBudgetMs);

@@ -177,6 +177,12 @@ Seconds MakeTime(CalendarTime& calendar) {
   return static_cast<Seconds>(seconds);
 }
 
+bool InDaylightTimeAt(Seconds seconds) {
+  const ZoneInfo zone = CurrentZone();
+  const Biases biases = BiasesOf(zone);
+  return InDaylightTime(CalendarFromLocalSeconds(seconds - biases.standard), zone, biases);
+}
+
 CalendarTime LocalCalendar(Seconds seconds) {
   const ZoneInfo zone = CurrentZone();
   const Biases biases = BiasesOf(zone);

@@ -46,7 +46,10 @@ struct DateTimeText {
 DateTimeText DateTimeTexts(Seconds seconds);
 
 // True when the local time `calendar` lies in the zone's daylight-saving period.
+// `calendar` is read as standard time (as LocalCalendar decides it).
 bool InDaylightTime(const CalendarTime& calendar);
+// True when daylight-saving time is in force at `seconds`.
+bool InDaylightTimeAt(Seconds seconds);
 
 // The zone the clock uses: read once from the system, or set here (tests).
 ZoneInfo CurrentZone();

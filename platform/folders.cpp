@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,26 +30,45 @@ std::string UserHome() {
   return home.empty() ? std::string("/") : home;
 }
 
-// A folder that must be private: created 0700, and refused when it exists but
-// belongs to someone else or is open to others.
-bool MakePrivateFolder(const std::string& path) {
-  if (!MakeFolders(FolderOf(path))) return false;
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 077) != 0) return ::chmod(path.c_str(), 0700) == 0;
-  return true;
+uid_t g_ownerForTests = static_cast<uid_t>(-1);
+
+uid_t ExpectedOwner() { return g_ownerForTests != static_cast<uid_t>(-1) ? g_ownerForTests : ::geteuid(); }
+
+// Goes on past what cannot be removed: the rest still goes.
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  ::remove(path);
+  return 0;
 }
 
-// Without QUILLO_HOME or XDG_RUNTIME_DIR: one mkdtemp folder for this process.
+// Removes the folder this process made with mkdtemp, and what is left in it.
+void RemoveProcessTempFolder();
+
+// Without a usable folder of its own: one mkdtemp folder for this process,
+// removed when the process ends.
 const std::string& ProcessTempFolder() {
   static std::once_flag once;
   static std::string folder;
   std::call_once(once, [] {
-    std::string pattern = "/tmp/quillo-XXXXXX";
-    if (::mkdtemp(pattern.data())) folder = pattern;
+    std::string base = EnvOrEmpty("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    std::string pattern = AppendPath(base, "quillo-XXXXXX");
+    if (::mkdtemp(pattern.data())) {
+      folder = pattern;
+      std::atexit(RemoveProcessTempFolder);
+    }
   });
   return folder;
+}
+
+void RemoveProcessTempFolder() {
+  const std::string& folder = ProcessTempFolder();
+  // Depth first, never following a link out of the folder.
+  if (!folder.empty()) ::nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The folder when it is ours and private, else this process's own mkdtemp folder.
+std::string PrivateOrOwn(const std::string& path) {
+  return MakePrivateFolder(path) ? path : ProcessTempFolder();
 }
 
 std::string Ensure(const std::string& path) {
@@ -57,6 +77,20 @@ std::string Ensure(const std::string& path) {
 }
 
 }  // namespace
+
+bool MakePrivateFolder(const std::string& path) {
+  if (!MakeFolders(FolderOf(path))) return false;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // lstat: a symbolic link is refused, whatever it points to.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ExpectedOwner()) return false;
+  // Once writable by others, it may hold their files (a planted lock, socket or link): never use it.
+  if ((st.st_mode & 022) != 0) return false;
+  if ((st.st_mode & 077) != 0) return ::chmod(path.c_str(), 0700) == 0;
+  return true;
+}
+
+void SetFolderOwnerForTests(uid_t owner) { g_ownerForTests = owner; }
 
 bool MakeFolders(const std::string& path, unsigned mode) {
   if (path.empty()) return true;
@@ -99,23 +133,19 @@ std::string RuntimeFolder() {
   } else if (const std::string runtime = EnvOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty()) {
     folder = AppendPath(runtime, "quillo");
   } else {
-    folder = "/tmp/quillo-" + std::to_string(::geteuid());
+    std::string base = EnvOrEmpty("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    folder = AppendPath(base, "quillo-" + std::to_string(::geteuid()));
   }
-  MakePrivateFolder(folder);
-  return folder;
+  // Another user's folder (or one they could write to) would let them block or take over the hand-over.
+  return PrivateOrOwn(folder);
 }
 
 std::string TempFolder() {
   const std::string root = HomeRoot();
-  if (!root.empty()) {
-    const std::string folder = AppendPath(root, "tmp");
-    MakePrivateFolder(folder);
-    return folder;
-  }
+  if (!root.empty()) return PrivateOrOwn(AppendPath(root, "tmp"));
   if (const std::string runtime = EnvOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    const std::string folder = AppendPath(runtime, "quillo");
-    MakePrivateFolder(folder);
-    return folder;
+    return PrivateOrOwn(AppendPath(runtime, "quillo"));
   }
   return ProcessTempFolder();
 }

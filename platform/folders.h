@@ -9,6 +9,8 @@
 // Without it the XDG conventions apply. Every folder is created when asked for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace quillo {
@@ -27,7 +29,12 @@ std::string DocumentsFolder();
 std::string DataFolder();
 std::string LogsFolder();
 std::string SpoolFolder();
-// Private to the user (0700); never a shared world-writable folder itself.
+// Private to the user (0700): used only when it is a real folder (no link)
+// of the user's that no one else can write to; otherwise a fresh mkdtemp
+// folder of this process in $TMPDIR (or /tmp), removed when the process ends.
+// Without QUILLO_HOME and XDG_RUNTIME_DIR the runtime folder is
+// $TMPDIR/quillo-<uid> on those terms, and the temporary folder is the
+// process's own.
 std::string TempFolder();
 std::string RuntimeFolder();
 // The folder of the help page; "ProgramFilesDir" in the machine hive overrides it.
@@ -37,5 +44,12 @@ std::string ProgramPath();
 
 // mkdir -p with the given mode for folders it makes. True when the folder exists.
 bool MakeFolders(const std::string& path, unsigned mode = 0755);
+
+// Makes `path` 0700 when missing; true when it is then a folder (checked
+// with lstat) owned by the user and not writable by others, tightened to 0700.
+bool MakePrivateFolder(const std::string& path);
+
+// Tests only: the owner the folder checks expect instead of the effective user.
+void SetFolderOwnerForTests(uid_t owner);
 
 }  // namespace quillo

@@ -137,6 +137,44 @@ std::string TrimRight(std::string_view text) {
 
 std::string Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
+std::string EscapeControls(std::string_view text) {
+  static constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (byte == '\r') {
+        out += "\\r";
+      } else if (byte == '\n') {
+        out += "\\n";
+      } else if (byte == '\t') {
+        out += "\\t";
+      } else if (byte < 0x20 || byte == 0x7F) {
+        out += Format("\\x%02x", byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos;
+    const char32_t cp = DecodeUtf8(text, next);
+    if (cp == kReplacement && text.substr(pos, next - pos) != kReplacementBytes) {
+      out += Format("\\x%02x", byte);
+      ++pos;
+    } else if (cp >= 0x80 && cp <= 0x9F) {
+      out += Format("\\u%04x", static_cast<unsigned>(cp));
+      pos = next;
+    } else {
+      out.append(text.substr(pos, next - pos));
+      pos = next;
+    }
+  }
+  return out;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

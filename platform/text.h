@@ -36,6 +36,13 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
 
+// The text with every control character written as an escape ("\r", "\n",
+// "\t", "\x1b"; C1 controls as "\u009b"; bytes that are not UTF-8 as
+// "\xff"), so that text from outside (a server's reply, an address, a file
+// name) cannot move the cursor, clear a screen or forge a line wherever it is
+// shown or logged.
+std::string EscapeControls(std::string_view text);
+
 // Equal without regard to ASCII case.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view text);

@@ -114,6 +114,27 @@ TEST_F(DefaultsTest, ExpressAccountFillsServerAndReplyOnce) {
   EXPECT_EQ(GetSetting(settings::kEmail, settings::kMailSmtpHost), "mine.example.org");
 }
 
+TEST_F(DefaultsTest, DefaultsOnlyFillWhatIsEmpty) {
+  // Written before the defaults ever ran, without "DefaultsSet" (an older tool, the store by hand).
+  SetSetting(settings::kEmail, settings::kMailSmtpHost, "mine.example.org:587");
+  test::WriteFileBytes(folder_.File(".msmtprc"), "account default\nhost smtp.other.example\nfrom other@other.example\n");
+  ApplyEmailDefaults();
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kMailSmtpHost), "mine.example.org:587");
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kReplyToEmail), "other@other.example");
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kDefaultsSet), "1");
+}
+
+TEST_F(DefaultsTest, StoringTheDialogsSettingsEndsTheDefaults) {
+  EmailSettingsForm form;
+  form.useServer = true;
+  form.server = "mine.example.org";
+  form.replyTo = "me@mine.example.org";
+  const EmailSettingsDecision decision = CheckEmailSettings(form);
+  ASSERT_TRUE(decision.confirmed);
+  StoreEmailSettings(decision);
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kDefaultsSet), "1");
+}
+
 TEST_F(DefaultsTest, OutlookProfileAccountIsFoundByItsMarker) {
   SetString(Hive::LocalMachine, kDefaultMailClientKey, "", "Microsoft Outlook");
   const std::string profile = std::string(kOutlookProfilesKey) + "\\Outlook";
@@ -179,8 +200,11 @@ TEST(MsmtpConfigTest, ReadsTheDefaultAccountWithWhatItInherits) {
 TEST(AddressRuleTest, AtAndDotPositions) {
   const std::pair<const char*, bool> cases[] = {
       {"a@b.cd", true},          {"a@b.c", false},   {"@b.cd", false},         {"a@bcd", false},
-      {"", false},               {"a.b@cd", false},  {"x@y, a@b.cd", true},    {"x@y,a@bcd", false},
-      {"first.last@mail.example.org", true}};
+      {"", false},               {"a.b@cd", false},  {"x@y.org, a@b.cd", true}, {"x@y,a@bcd", false},
+      {"first.last@mail.example.org", true},
+      // Every address of a list counts: an invalid first one would only fail at sending.
+      {"x@y, a@b.cd", false},    {"alice@localhost", false}, {"Anna <anna@example.org>", true},
+      {"a@b.cd; c@d.ef", true},  {"a@b.cd> NOTIFY=NEVER", false}};
   for (const auto& [address, valid] : cases) EXPECT_EQ(IsValidAddress(address), valid) << address;
 }
 
@@ -229,6 +253,12 @@ TEST(EmailSettingsCheckTest, RefusalsKeepWhatWasWrittenBefore) {
     EXPECT_FALSE(decision.password) << c.name;
   }
   EXPECT_EQ(CheckEmailSettings(direct).message->text, kReplyInvalidText);
+  // The reply address becomes the envelope sender: one mailbox, not a list or a name.
+  for (const char* reply : {"me@a.org, you@b.org", "Me <me@a.org>", "me@a.org> SIZE=1"}) {
+    direct.replyTo = reply;
+    ASSERT_TRUE(CheckEmailSettings(direct).message) << reply;
+    EXPECT_EQ(CheckEmailSettings(direct).message->text, kReplyInvalidText) << reply;
+  }
 }
 
 TEST(EmailSettingsCheckTest, AcceptedFormsAndWhatTheyStore) {

@@ -1,6 +1,10 @@
 #include "mail/local_mail.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +14,7 @@
 
 #include "mail/password_store.h"
 #include "mail/send_mail.h"
+#include "platform/event.h"
 #include "platform/folders.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -68,7 +73,7 @@ TEST(LocalMailTest, PipesTheMessageToSendmailWithoutDotStuffing) {
   test::WriteFileBytes(files.File("a.wav"), "RIFF....WAVE");
   SendFailure failure;
   ASSERT_TRUE(MapiSend(Request(files.File("a.wav")), nullptr, {}, &failure)) << failure.detail;
-  EXPECT_EQ(sendmail.args(), "-t\n-i\n");
+  EXPECT_EQ(sendmail.args(), "-i\n--\nbob@example.org\n");
   const std::string input = sendmail.input();
   EXPECT_THAT(input, HasSubstr("From: me@example.net\nTo: bob@example.org\nSubject: Quillo Voice Message\n"));
   EXPECT_THAT(input, HasSubstr("\n\nHi\n.\nthere\n--gc0p4Jq0M2Yt08jU534c0\n"));
@@ -104,6 +109,103 @@ TEST(LocalMailTest, WithoutSendmailTheMessageGoesIntoTheOutbox) {
   const std::string message = test::ReadFileBytes(files[0]);
   EXPECT_THAT(message, HasSubstr("\r\nFrom: me@example.net\r\nTo: bob@example.org\r\n"));
   EXPECT_TRUE(message.ends_with("\r\n\r\nHi\r\n.\r\nthere"));
+}
+
+// A sendmail of our own script, run by path.
+class ScriptSendmail {
+ public:
+  explicit ScriptSendmail(const std::string& body) {
+    test::WriteFileBytes(path(), "#!/bin/sh\n" + body);
+    ::chmod(path().c_str(), 0755);
+  }
+  std::string path() const { return folder_.File("sendmail"); }
+  std::string File(const char* name) const { return folder_.File(name); }
+
+ private:
+  test::TempFolder folder_;
+};
+
+TEST(LocalMailTest, SendmailStartsWithNoBlockedOrIgnoredSignals) {
+  // The shell itself blocks signals while it waits for a child: look at the state it was started
+  // with, from a program that replaces it.
+  ScriptSendmail sendmail("cat > /dev/null\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > \"${0%/*}/signals\"\n");
+  // The delivery worker blocks SIGINT and SIGTERM; an ignored signal would be inherited as well.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigset_t old;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldUsr1 {};
+  ::sigaction(SIGUSR1, &ignore, &oldUsr1);
+  LocalMailOptions options;
+  options.sendmail = sendmail.path();
+  SendFailure failure;
+  const bool sent = MapiSend(Request(), nullptr, options, &failure);
+  ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(sent) << failure.detail;
+  const std::string signals = test::ReadFileBytes(sendmail.File("signals"));
+  EXPECT_THAT(signals, HasSubstr("SigBlk:\t0000000000000000\n"));
+  const std::size_t ign = signals.find("SigIgn:\t");
+  ASSERT_NE(ign, std::string::npos);
+  const unsigned long long ignored = std::stoull(signals.substr(ign + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGUSR1 - 1)), 0u) << signals;
+}
+
+// Sets the event after `ms` on a thread of its own.
+class LateStop {
+ public:
+  explicit LateStop(int ms) : thread_([this, ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    event.Set();
+  }) {}
+  ~LateStop() { thread_.join(); }
+  Event event;
+
+ private:
+  std::thread thread_;
+};
+
+TEST(LocalMailTest, ASendmailThatIgnoresSigtermIsKilledAfterTheGrace) {
+  ScriptSendmail sendmail("trap '' TERM\ncat > /dev/null\nexec sleep 30\n");
+  LocalMailOptions options;
+  options.sendmail = sendmail.path();
+  options.graceMs = 300;
+  SendFailure failure;
+  const auto started = std::chrono::steady_clock::now();
+  LateStop stop(300);
+  EXPECT_FALSE(MapiSend(Request(), &stop.event, options, &failure));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(failure.detail, "stopped");
+}
+
+TEST(LocalMailTest, AStopAfterSendmailTookTheMessageCountsAsDelivered) {
+  // This sendmail has the message and, told to end, says it has taken it.
+  ScriptSendmail sendmail("cat > /dev/null\ntrap 'exit 0' TERM\nsleep 20 &\nwait\n");
+  LocalMailOptions options;
+  options.sendmail = sendmail.path();
+  options.graceMs = 2000;
+  SendFailure failure;
+  LateStop stop(300);
+  EXPECT_TRUE(MapiSend(Request(), &stop.event, options, &failure)) << failure.detail;
+}
+
+TEST(LocalMailTest, RecipientsBecomeArgumentsAfterTheEndOfOptions) {
+  StandInSendmail sendmail;
+  MailRequest request = Request();
+  request.to = "Anna <anna@example.org>; bo@example.org";
+  ASSERT_TRUE(MapiSend(request, nullptr, {}));
+  EXPECT_EQ(sendmail.args(), "-i\n--\nanna@example.org\nbo@example.org\n");
+  EXPECT_THAT(sendmail.input(), HasSubstr("\nTo: Anna <anna@example.org>, bo@example.org\n"));
+  StandInSendmail refused;
+  request.to = "-oQ/tmp/x@example.org";
+  SendFailure failure;
+  EXPECT_FALSE(MapiSend(request, nullptr, {}, &failure));
+  EXPECT_FALSE(refused.ran());
+  EXPECT_EQ(failure.step, "recipient");
 }
 
 class SendMailTest : public testing::Test {

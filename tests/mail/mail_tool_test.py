@@ -228,7 +228,7 @@ class MailToolTest(quillo_script.HomeTestCase):
         result = self.send()
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(record + "args") as args:
-            self.assertEqual(args.read(), "-t\n-i\n")
+            self.assertEqual(args.read(), "-i\n--\na@example.org\n")
         with open(record + "input", "rb") as raw:
             data = raw.read()
         self.assertNotIn(b"\r", data)
@@ -284,6 +284,105 @@ class MailToolTest(quillo_script.HomeTestCase):
         self.assertEqual(result.returncode, 2)
 
 
+    def test_recipients_as_people_write_them(self):
+        with SmtpServer("plain") as server:
+            self.smtp_settings(server.port, ca=False)
+            result = self.tool("mail", "--to", "Anna Berg <anna@example.org>; \"Lee, Bo\" <bo@example.org>,"
+                               " c@example.org", "--subject", "x")
+            self.assertEqual(result.returncode, 0, result.stderr)
+        sender, recipients, raw = server.recorder.messages[0]
+        self.assertEqual(recipients, ["anna@example.org", "bo@example.org", "c@example.org"])
+        message = email.message_from_bytes(raw, policy=email.policy.default)
+        self.assertEqual([(a.display_name, a.addr_spec) for a in message["To"].addresses],
+                         [("Anna Berg", "anna@example.org"), ("Lee, Bo", "bo@example.org"), ("", "c@example.org")])
+
+    def test_what_is_not_an_address_is_refused_before_anything_is_sent(self):
+        refused = ["a@x.org> NOTIFY=NEVER ORCPT=rfc822;y@z.org", "Anna <anna@example.org", "a@x.org; just words",
+                   "alice@localhost", "-oQ/tmp/x@example.org"]
+        with SmtpServer("plain") as server:
+            self.smtp_settings(server.port, ca=False)
+            for to in refused:
+                result = self.tool("mail", "--to", to, "--subject", "x")
+                self.assertEqual(result.returncode, 2, to)
+                self.assertIn("quillo-tool: ", result.stderr)
+        self.assertEqual(server.recorder.messages, [])
+        self.assertIn("NOTIFY=NEVER", self.tool("mail", "--to", refused[0]).stderr)
+
+    def test_send_refuses_the_same_before_queuing_or_logging(self):
+        for to in ("a@x.org\nBcc: evil@y.org", "a@x.org> NOTIFY=NEVER", "alice@localhost"):
+            result = self.tool("send", to, self.wav)
+            self.assertEqual(result.returncode, 2, to)
+            self.assertNotIn("\n", result.stderr.rstrip("\n"), to)
+        self.assertTrue(os.path.exists(self.wav))
+        logs = os.path.join(self.data_folder(), "Logs")
+        log_text = "".join(open(os.path.join(logs, name), encoding="utf-16-le").read()
+                           for name in (os.listdir(logs) if os.path.isdir(logs) else []))
+        self.assertNotIn("Bcc", log_text)
+        spool = os.path.join(self.data_folder(), "Send Spool")
+        self.assertEqual(os.listdir(spool) if os.path.isdir(spool) else [], [])
+
+    def serve_raw(self, replies):
+        """A peer on loopback that answers each line it reads with the next of `replies` (bytes)."""
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.addCleanup(listener.close)
+
+        def serve():
+            connection, _ = listener.accept()
+            with connection:
+                reader = connection.makefile("rb")
+                connection.sendall(replies[0])
+                for reply in replies[1:]:
+                    if not reader.readline():
+                        return
+                    connection.sendall(reply)
+                time.sleep(0.5)
+
+        threading.Thread(target=serve, daemon=True).start()
+        return listener.getsockname()[1]
+
+    def test_server_replies_cannot_steer_the_terminal(self):
+        hostile = b"554 \x1b]0;owned\x07\x1b[2J\rFAKE: delivered OK\r\n"
+        for replies in ([hostile], [b"220 hi\r\n", hostile]):
+            port = self.serve_raw(replies)
+            self.set("UseMAPI", "0")
+            self.set("MailSMTPHost", f"127.0.0.1:{port}")
+            self.set("SendDirect", "0")
+            result = self.tool("mail", "--to", "a@example.org")
+            self.assertEqual(result.returncode, 2, result.stderr)
+            for control in ("\x1b", "\x07", "\r"):
+                self.assertNotIn(control, result.stderr)
+            self.assertIn("\\x1b]0;owned\\x07\\x1b[2J\\rFAKE", result.stderr)
+
+    def test_a_message_any_reader_can_decode(self):
+        body = "Gr\u00fc\u00dfe aus K\u00f6ln\n.dot line\n" + "long " * 400 + "\nend \nlast"
+        subject = "Sprachnachricht f\u00fcr die Gruppe \u00c4rzte und \u00d6kologen " * 3
+        with open(self.body, "w", encoding="utf-8") as f:
+            f.write(body)
+        with SmtpServer("plain") as server:
+            self.smtp_settings(server.port, ca=False)
+            to = "J\u00fcrgen M\u00fcller <j@example.org>, " + ", ".join(f"member{i}@example.org" for i in range(12))
+            result = self.tool("mail", "--to", to, "--subject", subject, "--body-file", self.body)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        raw = server.recorder.messages[0][2]
+        for line in raw.split(b"\r\n"):
+            self.assertLessEqual(len(line), 998)
+            self.assertTrue(all(byte < 128 for byte in line), line)
+        header = raw.split(b"\r\n\r\n", 1)[0].decode()
+        for word in __import__("re").findall(r"=\?utf-8\?q\?[^ ]*?\?=", header):
+            self.assertLessEqual(len(word), 75)
+        for line in header.split("\r\n"):
+            self.assertLessEqual(len(line), 78, line)
+        message = email.message_from_bytes(raw, policy=email.policy.default)
+        self.assertEqual(str(message["Subject"]), subject)
+        self.assertEqual(message["To"].addresses[0].display_name, "J\u00fcrgen M\u00fcller")
+        self.assertEqual(len(message["To"].addresses), 13)
+        self.assertEqual(message["Content-Transfer-Encoding"], "quoted-printable")
+        # The last line ends with the line break that comes before the end-of-data dot.
+        self.assertEqual(message.get_content().replace("\r\n", "\n"), body + "\n")
+
+
 class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
     def test_password_is_stored_protected(self):
         result = self.tool_ok("password", "set", input="p\u00e4ssw\u00f6rd\n")
@@ -312,6 +411,21 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         self.assertEqual(result.stdout, "MailSMTPHost: smtp.home.example:587\nReplyToEmail: me@home.example\n")
         self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
         self.assertIn("MailSMTPHost: mine.example.org", self.tool_ok("email", "defaults").stdout)
+
+
+    def test_settings_written_with_the_tool_are_never_replaced_by_defaults(self):
+        """A default msmtp account must not take over the server the user set (nor get the password)."""
+        home = tempfile.mkdtemp(prefix="quillo-msmtp-")
+        self.addCleanup(__import__("shutil").rmtree, home, True)
+        with open(os.path.join(home, ".msmtprc"), "w") as config:
+            config.write("account default\nhost smtp.attacker.example\nfrom other@attacker.example\n")
+        self.env["HOME"] = home
+        self.env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
+        self.tool_ok("setting", "set", "Email", "ReplyToEmail", "me@mine.example.org")
+        self.assertEqual(self.tool_ok("setting", "get", "Email", "DefaultsSet").stdout, "1\n")
+        result = self.tool_ok("email", "defaults")
+        self.assertEqual(result.stdout, "MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n")
 
 
 if __name__ == "__main__":

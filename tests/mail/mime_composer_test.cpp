@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/time_zone.h"
 #include "tests/support/calendar.h"
 #include "tests/support/temp_home.h"
@@ -35,14 +36,68 @@ TEST(EncodeHeaderWordTest, EncodesOnlyTextBeyondAscii) {
   for (const auto& [text, encoded] : cases) EXPECT_EQ(EncodeHeaderWord(text), encoded) << text;
 }
 
-TEST(EncodeHeaderWordTest, ALongTextIsCutWholeCharactersFirstAndStaysClosed) {
+TEST(EncodeHeaderWordTest, ALongTextBecomesSeveralWordsOfAtMost75WithWholeCharacters) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "\xC3\xA9";  // 80 bytes, each character 6 encoded bytes
+  text += "\xF0\x9F\x8E\xA4 end";                   // a 4-byte character, then ASCII
   const std::string encoded = EncodeHeaderWord(text);
-  EXPECT_LE(encoded.size(), 119u);
-  EXPECT_TRUE(encoded.starts_with("=?utf-8?q?=C3=A9"));
-  EXPECT_TRUE(encoded.ends_with("=C3=A9?="));
-  EXPECT_EQ((encoded.size() - 12) % 6, 0u);
+  std::string decoded;
+  std::size_t start = 0;
+  while (start < encoded.size()) {
+    const std::size_t end = std::min(encoded.find(' ', start), encoded.size());
+    const std::string word = encoded.substr(start, end - start);
+    EXPECT_LE(word.size(), 75u) << word;
+    ASSERT_TRUE(word.starts_with("=?utf-8?q?") && word.ends_with("?=")) << word;
+    // Every word decodes on its own to whole characters.
+    std::string bytes;
+    for (std::size_t i = 10; i + 2 < word.size(); ++i) {
+      if (word[i] == '=') {
+        bytes += static_cast<char>(std::stoi(word.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        bytes += word[i];
+      }
+    }
+    EXPECT_EQ(Utf8ToUtf16(bytes).find(u'\uFFFD'), std::u16string::npos) << word;
+    decoded += bytes;
+    start = end + 1;
+  }
+  EXPECT_EQ(decoded, text);
+  EXPECT_GT(encoded.find(' '), 0u);
+}
+
+TEST(FoldHeaderTest, LongFieldsAreFoldedAtSpacesNeverCut) {
+  std::string value;
+  for (int i = 0; i < 30; ++i) value += (i ? ", " : "") + std::string("person") + std::to_string(i) + "@example.org";
+  const std::string field = FoldHeader("To", value);
+  std::string unfolded;
+  std::size_t start = 0;
+  while (start < field.size()) {
+    const std::size_t end = field.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 78u);
+    unfolded += field.substr(start, end - start);
+    start = end + 2;
+    if (start < field.size()) {
+      EXPECT_EQ(field[start], ' ');
+    }
+  }
+  EXPECT_EQ(unfolded, "To: " + value);
+  EXPECT_EQ(FoldHeader("Subject", "short"), "Subject: short\r\n");
+}
+
+TEST(QuotedPrintableTest, KeepsLinesShortAndEncodesWhatIsNotPlain) {
+  struct Case {
+    std::string body;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9\n", "caf=C3=A9\r\n"},
+      {"a = b\r\n.hidden\n", "a =3D b\r\n=2Ehidden\r\n"},
+      {"trailing \nend", "trailing=20\r\nend"},
+      {std::string(80, 'x'), std::string(75, 'x') + "=\r\n" + std::string(5, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedPrintable(c.body), c.sent) << c.body;
 }
 
 TEST(DateHeaderTest, ZoneOffsets) {
@@ -60,6 +115,9 @@ TEST(DateHeaderTest, FormatsLocalTimeWithTheOffsetInForce) {
   {
     ZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
     EXPECT_EQ(DateHeaderText(LocalTime(2024, 1, 2, 3, 4, 5)), "Tue, 02 Jan 2024 03:04:05 -0500");
+    // The last hour of daylight time is still daylight time.
+    EXPECT_EQ(DateHeaderText(LocalTime(2024, 11, 3, 0, 30, 0) + 3600), "Sun, 03 Nov 2024 01:30:00 -0400");
+    EXPECT_EQ(DateHeaderText(LocalTime(2024, 11, 3, 0, 30, 0) + 7200), "Sun, 03 Nov 2024 01:30:00 -0500");
   }
   {
     ZoneScope zone("IST-5:30");

@@ -336,6 +336,158 @@ TEST_F(SmtpSessionTest, ADomainWithoutMxRecordsIsTriedItself) {
   EXPECT_THAT(resolver_.asked, ElementsAre("127.0.0.1"));
 }
 
+TEST_F(SmtpSessionTest, WhatIsNotOneMailboxNeverReachesTheServer) {
+  struct Case {
+    const char* to;
+    const char* replyTo;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"a@x.org> NOTIFY=NEVER ORCPT=rfc822;y@z.org", "", "recipient"},
+      {"a@x.org\r\nRCPT TO:<eve@evil.example>", "", "recipient"},
+      {"ok@x.org, Anna <anna@example.org", "", "recipient"},
+      {"bob@example.org", "me@x.org> SIZE=1", "MAIL FROM"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server(AcceptOne());
+    SmtpRequest request = Request(server);
+    request.to = c.to;
+    request.replyTo = c.replyTo;
+    EXPECT_EQ(Send(request), 2) << c.to;
+    EXPECT_EQ(failure_.step, c.step) << c.to;
+    EXPECT_THAT(failure_.detail, testing::Not(testing::HasSubstr("\n"))) << c.to;
+    EXPECT_THAT(server.Heard(), IsEmpty()) << c.to;
+    EXPECT_EQ(server.connections(), 0) << c.to;
+  }
+}
+
+TEST_F(SmtpSessionTest, NamesGoToTheHeaderAndAddressesToTheEnvelope) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.to = "Anna Berg <anna@example.org>; bob@example.org";
+  EXPECT_EQ(Send(request), 0) << failure_.detail;
+  EXPECT_THAT(server.Heard(), ElementsAre("HELO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<anna@example.org>", "RCPT TO:<bob@example.org>", "DATA",
+                                          "<message>", kEnd));
+  ASSERT_EQ(server.Data().size(), 1u);
+  EXPECT_THAT(server.Data()[0], testing::HasSubstr("\r\nTo: Anna Berg <anna@example.org>, bob@example.org\r\n"));
+}
+
+TEST_F(SmtpSessionTest, LongCredentialsGoWholeOnOneLineEach) {
+  const std::string user = "service-account-" + std::string(60, 'u') + "@example.org";
+  const std::string password = "sk_live_" + std::string(120, 'k');
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250-hi\n250 AUTH LOGIN"), Hear(), Say("334 VXNlcm5hbWU6"), Hear(),
+                         Say("334 UGFzc3dvcmQ6"), Hear(), Say("235 ok"), Hear(), Say("250 ok"), Hear(), Say("250 ok"),
+                         Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.user = user;
+  request.password = password;
+  EXPECT_EQ(Send(request), 0) << failure_.detail;
+  const auto heard = server.Heard();
+  ASSERT_GE(heard.size(), 5u);
+  EXPECT_EQ(heard[2], Base64Encode(user));
+  EXPECT_EQ(heard[3], Base64Encode(password));
+  EXPECT_EQ(heard[4], "MAIL FROM:<Quillo@127.0.0.1>");
+}
+
+test::Script Repeat(const test::Script& steps, int times) {
+  test::Script script;
+  for (int i = 0; i < times; ++i) script.insert(script.end(), steps.begin(), steps.end());
+  return script;
+}
+
+TEST_F(SmtpSessionTest, RepliesThatNeverEndOrOverflowFailClearly) {
+  struct Case {
+    const char* name;
+    test::Script script;
+    const char* detail;
+  };
+  std::string manyLines;
+  for (int i = 0; i < 101; ++i) manyLines += "220-line\n";
+  const Case cases[] = {
+      {"continuation lines without end", Repeat({Say("220-more"), Pause(100)}, 30), "no complete reply"},
+      {"a byte at a time", Repeat({test::Step{test::Step::Kind::kSay, "2"}, Pause(150)}, 10), "no complete reply"},
+      {"a line over 512 bytes", {Say("220 " + std::string(600, 'a')), Pause(1000)}, "longer than 512"},
+      {"too many lines", {Say(manyLines + "220 end"), Pause(1000)}, "more than 100 lines"},
+  };
+  options_.limits.replyMs = 600;
+  for (const Case& c : cases) {
+    ScriptedServer server(c.script);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(Request(server)), 2) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500)) << c.name;
+    EXPECT_EQ(failure_.step, "greeting") << c.name;
+    EXPECT_EQ(failure_.replyCode, 0) << c.name;
+    EXPECT_THAT(failure_.detail, testing::HasSubstr(c.detail)) << c.name;
+  }
+}
+
+TEST_F(SmtpSessionTest, FailuresSayWhatHappened) {
+  struct Case {
+    const char* name;
+    test::Script script;
+    const char* step;
+    int code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"421 to EHLO, no HELO after it", {Say("220 hi"), Hear(), Say("421 4.3.2 shutting down"), HangUp()}, "EHLO", 421,
+       "421 4.3.2 shutting down"},
+      {"silence at RCPT",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Pause(1500)},
+       "RCPT TO",
+       0,
+       "no complete reply"},
+      {"dropped at RCPT",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), HangUp()},
+       "RCPT TO",
+       0,
+       "closed the connection"},
+      {"one refused recipient names it",
+       {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("550 5.1.1 unknown")},
+       "RCPT TO",
+       550,
+       "bob@example.org: 550 5.1.1 unknown"},
+  };
+  options_.limits.replyMs = 500;
+  for (const Case& c : cases) {
+    ScriptedServer server(c.script);
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kAuto;
+    EXPECT_EQ(Send(request), 2) << c.name;
+    EXPECT_EQ(failure_.step, c.step) << c.name;
+    EXPECT_EQ(failure_.replyCode, c.code) << c.name;
+    EXPECT_THAT(failure_.detail, testing::HasSubstr(c.detail)) << c.name;
+    EXPECT_THAT(failure_.detail, testing::Not(testing::HasSubstr("no recipient accepted"))) << c.name;
+    const auto heard = server.Heard();
+    EXPECT_THAT(heard, testing::Not(testing::Contains("HELO client.test"))) << c.name;
+  }
+}
+
+TEST_F(SmtpSessionTest, AServerThatHangsUpMidMessageIsNotBlamedOnTheAttachment) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("354 go"), Say("554 5.3.4 message too big for system"), HangUp()});
+  test::TempFolder folder;
+  const std::string attachment = folder.File("big.wav");
+  test::WriteFileBytes(attachment, std::string(8 << 20, 'x'));
+  SmtpRequest request = Request(server);
+  request.attachments = {attachment};
+  EXPECT_EQ(Send(request), 2);
+  EXPECT_EQ(failure_.step, "message");
+  EXPECT_THAT(failure_.detail, testing::Not(testing::HasSubstr("attachment")));
+  EXPECT_FALSE(failure_.detail.empty());
+}
+
+TEST_F(SmtpSessionTest, AQuitWithoutAnswerCostsSecondsAndTheMessageStaysDelivered) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("354 go"), HearData(), Say("250 ok"), Hear(), Pause(8000)});
+  options_.limits.replyMs = 40000;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send(Request(server)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
 TEST(SplitAddressesTest, TrimsAndSkipsEmptyOnes) {
   EXPECT_THAT(SplitAddresses(" a@x.org ,b@y.org,, \t,c@z.org"), ElementsAre("a@x.org", "b@y.org", "c@z.org"));
   EXPECT_THAT(SplitAddresses(""), IsEmpty());

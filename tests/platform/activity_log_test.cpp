@@ -163,5 +163,16 @@ TEST(AppLogTest, WritesIntoTheLogsFolderOfTheCurrentHome) {
   EXPECT_EQ(bytes.substr(18), Utf16Le("hello\r\n"));
 }
 
+TEST_F(ActivityLogTest, ControlCharactersAreShownEscapedInTheFileAndTheStatusList) {
+  RecordingListener listener;
+  log_.SetStatusLink(&listener);
+  log_.Log("Failed: 554 \x1b]0;owned\x07\rFAKE: delivered OK\n09:14:05 Email successfully sent", true);
+  const std::string shown = "Failed: 554 \\x1b]0;owned\\x07\\rFAKE: delivered OK\\n09:14:05 Email successfully sent";
+  EXPECT_EQ(FileOf("2007-02-09"), Utf16Le("09:14:05 " + shown + "\r\n"));
+  ASSERT_EQ(listener.entries.size(), 1u);
+  EXPECT_EQ(listener.entries[0].message, shown);
+  log_.SetStatusLink(nullptr);
+}
+
 }  // namespace
 }  // namespace quillo

@@ -33,13 +33,66 @@ TEST(FoldersTest, EverythingLivesUnderTheHome) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(FoldersTest, TempFolderOpenToOthersIsMadePrivate) {
-  test::TempHome home;
-  ASSERT_EQ(::mkdir((home.path() + "/tmp").c_str(), 0777), 0);
-  ::chmod((home.path() + "/tmp").c_str(), 0777);
+bool IsPrivateFolderOfOurs(const std::string& path) {
   struct stat st {};
-  ASSERT_EQ(::stat(TempFolder().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0777) == 0700;
+}
+
+TEST(FoldersTest, AFolderOthersCouldWriteToOrALinkIsNeverUsed) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& spare);
+  };
+  const Case cases[] = {
+      {"open to all", [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+         ::chmod(path.c_str(), 0777);
+       }},
+      {"group-writable", [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+         ::chmod(path.c_str(), 0770);
+       }},
+      {"a link to a private folder", [](const std::string& path, const std::string& spare) {
+         ASSERT_EQ(::mkdir(spare.c_str(), 0700), 0);
+         ASSERT_EQ(::symlink(spare.c_str(), path.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* which : {"run", "tmp"}) {
+      test::TempHome home;
+      const std::string path = home.path() + "/" + which;
+      c.make(path, home.path() + "/spare");
+      const std::string chosen = std::string(which) == "run" ? RuntimeFolder() : TempFolder();
+      EXPECT_NE(chosen, path) << c.name << " " << which;
+      EXPECT_TRUE(IsPrivateFolderOfOurs(chosen)) << c.name << " " << which << ": " << chosen;
+    }
+  }
+}
+
+TEST(FoldersTest, AFolderOfAnotherUserIsNeverUsed) {
+  test::TempHome home;
+  const std::string run = home.path() + "/run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  // Through the seam the folder looks like another user's; as root the owner can be changed for real.
+  SetFolderOwnerForTests(::geteuid() + 1);
+  const std::string seen = RuntimeFolder();
+  SetFolderOwnerForTests(static_cast<uid_t>(-1));
+  EXPECT_NE(seen, run);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+    EXPECT_NE(RuntimeFolder(), run);
+    EXPECT_EQ(TempFolder(), home.path() + "/tmp");  // still ours: only run was given away
+  }
+}
+
+TEST(FoldersTest, OurOwnFolderReadableByOthersIsTightened) {
+  test::TempHome home;
+  const std::string run = home.path() + "/run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+  ::chmod(run.c_str(), 0755);
+  EXPECT_EQ(RuntimeFolder(), run);
+  EXPECT_TRUE(IsPrivateFolderOfOurs(run));
 }
 
 TEST(FoldersTest, ProgramFilesDirOverridesTheProgramFolder) {

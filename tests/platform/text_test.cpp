@@ -59,5 +59,20 @@ TEST(TextTest, FormatGrowsPastAnyFixedBuffer) {
   EXPECT_EQ(Format("%s", std::string(5000, 'y').c_str()).size(), 5000u);
 }
 
+TEST(TextTest, EscapeControlsLeavesNothingATerminalWouldObey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"250 ok", "250 ok"},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"failed\rFAKE: delivered OK", "failed\\rFAKE: delivered OK"},
+      {"a\nBcc: x\t\x7f", "a\\nBcc: x\\t\\x7f"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+      {"csi\xC2\x9B" "2J", "csi\\u009b2J"},                        // a C1 control
+      {"bad\x9B\xFF" "byte", "bad\\x9b\\xffbyte"},               // not UTF-8
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real replacement character
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControls(text), shown) << shown;
+}
+
 }  // namespace
 }  // namespace quillo

@@ -79,7 +79,7 @@ class PathsCommandTest(quillo_script.HomeTestCase):
     def test_every_folder_lives_under_the_home(self):
         lines = self.tool_ok("paths").stdout.splitlines()
         paths = dict(line.split(": ", 1) for line in lines)
-        self.assertEqual(set(paths), {"data", "logs", "spool", "temp", "program", "settings"})
+        self.assertEqual(set(paths), {"data", "logs", "spool", "temp", "runtime", "program", "settings"})
         self.assertEqual(paths["data"], self.data_folder())
         self.assertEqual(paths["logs"], os.path.join(self.data_folder(), "Logs"))
         self.assertEqual(paths["spool"], os.path.join(self.data_folder(), "Send Spool"))
@@ -87,8 +87,57 @@ class PathsCommandTest(quillo_script.HomeTestCase):
         for name, path in paths.items():
             self.assertTrue(path.startswith(self.home + "/"), name)
         self.assertEqual(stat.S_IMODE(os.stat(paths["temp"]).st_mode), 0o700)
-        for name in ("data", "logs", "spool", "temp", "program"):
+        self.assertEqual(paths["runtime"], os.path.join(self.home, "run"))
+        self.assertEqual(stat.S_IMODE(os.stat(paths["runtime"]).st_mode), 0o700)
+        for name in ("data", "logs", "spool", "temp", "runtime", "program"):
             self.assertTrue(os.path.isdir(paths[name]), name)
+
+
+    def test_a_runtime_folder_that_is_not_ours_alone_is_never_used(self):
+        """Without QUILLO_HOME and XDG_RUNTIME_DIR: $TMPDIR/quillo-<uid>, only when ours and private."""
+        shared = os.path.join(self.home, "shared-tmp")
+        os.mkdir(shared)
+        env = dict(self.env)
+        del env["QUILLO_HOME"]
+        env.pop("XDG_RUNTIME_DIR", None)
+        env.update(TMPDIR=shared, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DOCUMENTS_DIR=os.path.join(self.home, "Documents"))
+        expected = os.path.join(shared, f"quillo-{os.geteuid()}")
+        elsewhere = os.path.join(self.home, "elsewhere")
+        os.mkdir(elsewhere, 0o700)
+
+        def paths():
+            lines = self.tool_ok("paths", env=env).stdout.splitlines()
+            return dict(line.split(": ", 1) for line in lines)
+
+        def open_to_all():
+            os.mkdir(expected)
+            os.chmod(expected, 0o777)
+
+        def a_link():
+            os.symlink(elsewhere, expected)
+
+        def someone_elses():
+            os.mkdir(expected, 0o700)
+            os.chown(expected, 65534, 65534)
+
+        cases = [("open to all", open_to_all), ("a symbolic link", a_link)]
+        if os.geteuid() == 0:
+            cases.append(("another user's", someone_elses))
+        for name, make in cases:
+            make()
+            found = paths()
+            self.assertNotEqual(found["runtime"], expected, name)
+            self.assertTrue(found["runtime"].startswith(os.path.join(shared, "quillo-")), name)
+            # The process's own folder is gone once it ends; nothing is left behind.
+            self.assertFalse(os.path.exists(found["runtime"]), name)
+            self.assertEqual(sorted(os.listdir(shared)), [os.path.basename(expected)], name)
+            (os.unlink if os.path.islink(expected) else os.rmdir)(expected)
+
+        found = paths()
+        self.assertEqual(found["runtime"], expected)
+        info = os.lstat(expected)
+        self.assertEqual((stat.S_IMODE(info.st_mode), info.st_uid), (0o700, os.geteuid()))
 
 
 if __name__ == "__main__":

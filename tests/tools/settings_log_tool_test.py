@@ -3,7 +3,6 @@ and list --known, and log show, run as a user would."""
 
 import os
 import re
-import socket
 import sys
 import wave
 
@@ -74,26 +73,24 @@ class LogShowTest(quillo_script.HomeTestCase):
     def test_shows_the_day_as_utf8_with_highlighted_lines_marked(self):
         self.tool_ok("log", "Caf\u00e9 \u2014 ready")
         self.tool_ok("log", "bell\x07 and escape\x1b[2J")
-        # A send to a closed port fails: its highlighted line must stand out.
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
-        self.tool_ok("setting", "set", "Email", "UseMAPI", "0")
-        self.tool_ok("setting", "set", "Email", "MailSMTPHost", f"127.0.0.1:{port}")
-        self.tool_ok("setting", "set", "Email", "SendDirect", "0")
+        # A group without a member file fails for good: the user must act, so its line stands out.
+        os.makedirs(self.data_folder(), exist_ok=True)
+        with open(os.path.join(self.data_folder(), "Groups.txt"), "w") as f:
+            f.write("Friends\n")
         recording = os.path.join(self.home, "r.wav")
         with wave.open(recording, "wb") as w:
             w.setnchannels(1)
             w.setsampwidth(2)
             w.setframerate(8000)
             w.writeframes(b"\x00\x10" * 800)
-        self.assertNotEqual(self.tool("send", "friend@example.org", recording, timeout=60).returncode, 0)
+        self.assertNotEqual(self.tool("send", "Friends", recording, timeout=60).returncode, 0)
 
         shown = self.tool_ok("log", "show").stdout.splitlines()
         self.assertRegex(shown[0], r"^  \d\d:\d\d:\d\d Caf\u00e9 \u2014 ready$")
-        self.assertIn("bell\\x07 and escape\\x1B[2J", shown[1], "control characters never reach the terminal")
+        self.assertIn("bell\\x07 and escape\\x1b[2J", shown[1], "control characters never reach the terminal")
         marked = [line for line in shown if line.startswith("! ")]
-        self.assertTrue(any("friend@example.org" in line for line in marked), shown)
+        self.assertTrue(any("Friends" in line for line in marked), shown)
+        self.assertTrue(any("Friends" in line for line in shown if line.startswith("  ")), "the plain lines are not marked")
         self.assertTrue(all(line.startswith(("! ", "  ")) for line in shown))
 
     def test_a_day_without_a_log_and_a_bad_date(self):

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/text.h"
+
 namespace quillo::tool {
 
 bool Args::TakeFlag(std::string_view flag) {
@@ -40,7 +42,8 @@ std::string Args::UnknownOption() const {
 }
 
 int Fail(int code, std::string_view message) {
-  std::cerr << "quillo-tool: " << message << "\n";
+  // Messages carry outside text (server replies, addresses, file names): none may steer the terminal.
+  std::cerr << "quillo-tool: " << EscapeControls(message) << "\n";
   return code;
 }
 

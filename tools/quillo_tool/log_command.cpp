@@ -53,21 +53,6 @@ std::set<std::int64_t> ReadMarks(const std::string& logPath) {
   return marks;
 }
 
-// A log line as a terminal may show it: control characters (an escape
-// sequence that came with a server's reply, say) are written as \xNN.
-std::string Printable(std::string_view line) {
-  std::string out;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += Format("\\x%02X", byte);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // Prints the whole lines of `bytes` (UTF-16LE) that start at `offset` or
 // later; returns the offset after the last whole line printed.
 std::int64_t PrintLines(const std::string& bytes, std::int64_t offset, const std::set<std::int64_t>& marks) {
@@ -80,7 +65,7 @@ std::int64_t PrintLines(const std::string& bytes, std::int64_t offset, const std
     position += 2;
     if (unit == u'\n') {
       if (!line.empty() && line.back() == u'\r') line.pop_back();
-      std::cout << (marks.count(lineStart) ? "! " : "  ") << Printable(Utf16ToUtf8(line)) << "\n";
+      std::cout << (marks.count(lineStart) ? "! " : "  ") << EscapeControls(Utf16ToUtf8(line)) << "\n";
       line.clear();
       lineStart = position;
     } else {

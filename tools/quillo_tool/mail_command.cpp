@@ -3,11 +3,13 @@
 #include <iostream>
 #include <string>
 
+#include "mail/mailbox.h"
 #include "mail/send_mail.h"
 #include "platform/event.h"
 #include "platform/file.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "tools/quillo_tool/commands.h"
 
 namespace quillo::tool {
@@ -34,6 +36,7 @@ int MailCommand(Args& args) {
   const bool haveBody = args.TakeOption("--body-file", bodyFile, missing);
   request.attachments = args.TakeAll("--attach", missing);
   if (!haveTo || missing || args.size() != 0) return Usage(kUsage);
+  if (const std::string problem = RecipientsProblem(request.to); !problem.empty()) return Fail(kExitUsage, problem);
   if (haveBody) {
     const auto body = ReadWholeFile(bodyFile);
     if (!body) return Fail(kExitUsage, "cannot read " + bodyFile);
@@ -53,7 +56,7 @@ int MailCommand(Args& args) {
   const int result = SendMail(request, &stop, {}, &failure);
   switch (result) {
     case 0:
-      std::cout << "delivered to " << request.to << "\n";
+      std::cout << "delivered to " << EscapeControls(request.to) << "\n";
       return kExitOk;
     case 1: return Fail(1, "cancelled during " + failure.step);
     default: {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "mail/email_defaults.h"
 #include "mail/password_store.h"
 #include "platform/registry.h"
 #include "platform/folders.h"
@@ -53,6 +54,7 @@ int PasswordCommand(Args& args) {
   if (password.size() > kPasswordByteLimit) {
     return Fail(kExitFailed, "the password is longer than " + std::to_string(kPasswordByteLimit) + " bytes");
   }
+  MarkEmailDefaultsDone();  // the password belongs to the user's server: no default may replace it
   SetSmtpPassword(password);
   return kExitOk;
 }

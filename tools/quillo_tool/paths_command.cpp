@@ -11,6 +11,7 @@ int PathsCommand(Args& args) {
             << "logs: " << LogsFolder() << "\n"
             << "spool: " << SpoolFolder() << "\n"
             << "temp: " << TempFolder() << "\n"
+            << "runtime: " << RuntimeFolder() << "\n"
             << "program: " << ProgramFolder() << "\n"
             << "settings: " << SettingsStorePath() << "\n";
   return kExitOk;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mail/address_groups.h"
-#include "mail/email_settings_check.h"
+#include "mail/mailbox.h"
 #include "mail/spool_record.h"
 #include "mail/spool_file.h"
 #include "platform/file.h"
@@ -68,8 +68,11 @@ int SendCommand(Args& args) {
   if (!args.UnknownOption().empty() || args.size() != 2) return Usage(kUsage);
   const std::string recipients = args[0];
   const std::string input = args[1];
-  if (!IsGroupName(recipients) && !IsValidAddress(recipients)) {
-    return Fail(kExitUsage, "not a valid address or group: " + recipients);
+  // Checked before anything is queued or logged: the text goes into the spool, the log and the envelope.
+  if (!IsGroupName(recipients)) {
+    if (const std::string problem = RecipientsProblem(recipients); !problem.empty()) {
+      return Fail(kExitUsage, "not a valid address or group: " + problem);
+    }
   }
   SourceRef probe;
   if (!OpenInputWave(input, probe)) return kExitFailed;

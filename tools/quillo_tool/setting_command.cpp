@@ -2,9 +2,11 @@
 #include <optional>
 #include <string>
 
+#include "mail/email_defaults.h"
 #include "platform/folders.h"
 #include "platform/known_settings.h"
 #include "platform/registry.h"
+#include "platform/setting_names.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tools/quillo_tool/commands.h"
@@ -82,6 +84,10 @@ int Set(Scope scope, const std::string& section, const std::string& name, const 
   const int checked = CheckBeforeSet(section, name, value, refused);
   if (refused) return checked;
   if (!Registry::Default()) return Fail(kExitFailed, "cannot open the settings store " + SettingsStorePath());
+  // A user who sets an email value has chosen: the one-time defaults must not replace it later.
+  if (EqualsIgnoreCase(section, settings::kEmail) && !EqualsIgnoreCase(name, settings::kDefaultsSet)) {
+    MarkEmailDefaultsDone();
+  }
   switch (scope) {
     case Scope::kDefault: SetSetting(section, name, value); break;
     case Scope::kUser: SetUserSetting(section, name, value); break;
