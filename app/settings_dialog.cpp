@@ -1,6 +1,7 @@
 #include "app/settings_dialog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/email_settings_dialog.h"
 #include "app/help.h"

@@ -94,9 +94,11 @@ TEST_F(AboutBoxTest, HelpInEachDialogOpensItsOwnSectionOfTheGuide) {
   SetSetting("Email", "DefaultsSet", "1");  // no desktop mail account looked for
   test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
   RunSettingsDialog(nullptr, devices);
+  const std::string guide = HelpFolder() + "/index.html";
+  // Waited for before the next: each opener is a process of its own, in no set order.
+  EXPECT_EQ(opener.Opened(1), FileUri(guide, "Options") + "\n");
   test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
   RunEmailSettingsDialog(nullptr);
-  const std::string guide = HelpFolder() + "/index.html";
   EXPECT_EQ(opener.Opened(2), FileUri(guide, "Options") + "\n" + FileUri(guide, "Email_Settings") + "\n");
 }
 
