@@ -21,6 +21,7 @@
 #include "platform/win/display.h"
 #include "platform/win/single_instance.h"
 #include "platform/win/win.h"
+#include "ui/snapshot_key.h"
 
 #ifndef QUILLO_VERSION
 #define QUILLO_VERSION "0"
@@ -41,11 +42,14 @@ std::atomic<HWND> g_mainWindow{nullptr};
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: quillo [--record]\n"
+               "usage: quillo [--record] [--snapshot-on-key FILE]\n"
                "       quillo --help | --version\n"
                "Records a spoken message for the address in the window and mails it.\n"
                "  --record   start recording in the running Quillo, or stop it when it records;\n"
                "             bind it to a desktop keyboard shortcut as the record button\n"
+               "  --snapshot-on-key FILE\n"
+               "             F12 in any window or dialog writes FILE (a PNG of the screen) and\n"
+               "             FILE.txt (every window and control with its text), for a bug report\n"
                "  --snapshot FILE.png [--landscape]\n"
                "             draw the main window headless into a PNG file and exit\n"
                "Without a display Quillo says so and exits 1; QUILLO_HEADLESS=1 runs it unseen.\n");
@@ -84,6 +88,7 @@ std::string ActivationToken() {
 int Loop(MainWindow& window) {
   MSG msg;
   while (IsWindow(window.hwnd()) && GetMessage(&msg)) {
+    if (CallMessageFilters(msg)) continue;
     if (window.PreTranslate(msg)) continue;
     if (window.hwnd() && IsDialogMessage(window.hwnd(), &msg)) continue;
     TranslateMessage(msg);
@@ -128,8 +133,13 @@ int RunQuillo(int argc, char** argv) {
   bool record = false;
   bool landscape = false;
   std::string snapshot;
+  std::string keySnapshot;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--snapshot-on-key" && i + 1 < argc) {
+      keySnapshot = argv[++i];
+      continue;
+    }
     if (arg == "--snapshot" && i + 1 < argc) {
       snapshot = argv[++i];
       continue;
@@ -191,6 +201,7 @@ int RunQuillo(int argc, char** argv) {
     return 1;
   }
   {
+    const SnapshotOnKey snapshotKey(keySnapshot);
     MainWindow window(CaptureDevices(), spool);
     if (!window.Create()) {
       std::fprintf(stderr, "quillo: the main window could not be made\n");

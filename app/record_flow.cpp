@@ -7,8 +7,10 @@
 #include "app/app_ids.h"
 #include "app/entry_check.h"
 #include "app/main_window.h"
+#include "audio/attachment_format.h"
 #include "audio/pcm_wave_sink.h"
 #include "capture/device_selection.h"
+#include "mail/email_setting_names.h"
 #include "mail/spool_record.h"
 #include "platform/activity_log.h"
 #include "platform/clock.h"
@@ -99,8 +101,11 @@ bool MainWindow::RecordTo(const std::string& address, bool quiet) {
     return false;
   }
   const std::string path = NextRecordingPath();
+  // Read at each start so a format chosen in the settings applies to the next
+  // recording: MP3 and Opus carry wideband speech, GSM cannot.
+  const AttachmentFormat format = AttachmentFormatOrDefault(GetSetting(settings::kEmail, settings::kAttachmentFormat));
   SinkRef sink;
-  CreatePcmWaveSink(path, sink);
+  CreatePcmWaveSink(path, sink, RecordingRateFor(format));
   startTime_ = Now();
   ApplyDeviceAndVolume();
   if (!sink->usable() || !recorder_.StartRecording(sink, 0, -127, kNoSilencePauseMs)) {

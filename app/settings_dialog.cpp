@@ -1,12 +1,15 @@
 #include "app/settings_dialog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/email_settings_dialog.h"
 #include "app/help.h"
 #include "app/record_button.h"
+#include "audio/attachment_format.h"
 #include "capture/capture_devices.h"
 #include "capture/device_selection.h"
+#include "mail/email_setting_names.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
 #include "platform/win/win.h"
@@ -26,6 +29,10 @@ constexpr const char* kKeyBindingHint =
     "Quillo now owns the record button. To record with a key, bind the command\n\n"
     "    quillo --record\n\n"
     "to a key in your desktop's keyboard settings: the first press starts a recording, the next one stops it.";
+
+// "Send as" lists the formats in this order; the stored value is the format's name.
+constexpr AttachmentFormat kFormats[] = {AttachmentFormat::kGsm, AttachmentFormat::kMp3, AttachmentFormat::kOpus};
+constexpr const char* kFormatTexts[] = {"GSM WAV", "MP3", "Opus"};
 
 struct Place {
   short x, y, cx, cy;
@@ -52,8 +59,10 @@ DialogTemplate Template(bool landscape) {
   const Place channel = at({4, 107, 152, 90}, {108, 62, 101, 90});
   const Place volumeLabel = at({4, 124, 80, 10}, {4, 82, 66, 10});
   const Place volume = at({4, 134, 152, 12}, {72, 80, 137, 12});
-  const Place ok = at({74, 162, 40, 14}, {127, 112, 40, 14});
-  const Place cancel = at({116, 162, 40, 14}, {169, 112, 40, 14});
+  const Place formatLabel = at({4, 150, 40, 10}, {4, 97, 66, 10});
+  const Place format = at({46, 148, 110, 60}, {72, 95, 137, 60});
+  const Place ok = at({74, 164, 40, 14}, {127, 112, 40, 14});
+  const Place cancel = at({116, 164, 40, 14}, {169, 112, 40, 14});
   auto item = [](TemplateText text, int id, TemplateClass windowClass, DWORD style, Place p) {
     return Control(std::move(text), id, std::move(windowClass), style, p.x, p.y, p.cx, p.cy);
   };
@@ -76,6 +85,8 @@ DialogTemplate Template(bool landscape) {
       item("", kChannelList, combo, list, channel),
       item("Record &Volume:", kRecordVolumeLabel, static_, SS_LEFT, volumeLabel),
       item("", kVolumeSlider, kVolumeSliderClass, WS_TABSTOP | WS_GROUP, volume),
+      item("Se&nd as:", kFormatLabel, static_, SS_LEFT, formatLabel),
+      item("", kFormatList, combo, list, format),
       item("OK", IDOK, button_, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, ok),
       item("Cancel", IDCANCEL, button_, BS_PUSHBUTTON | WS_TABSTOP, cancel),
   };
@@ -120,6 +131,11 @@ void SettingsDialog::OnInit(UINT, WPARAM) {
   const int seconds = NumberOr(GetSetting(settings::kSettings, settings::kAutosendSecs), settings::kAutosendSecsDefault);
   SetDlgItemInt(hwnd_, kSecondsEdit, std::clamp(seconds, 0, kAutosendSecsMax), true);
   FillLists();
+  HWND formats = GetDlgItem(hwnd_, kFormatList);
+  for (const char* text : kFormatTexts) SendMessage(formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  const AttachmentFormat format = AttachmentFormatOrDefault(GetSetting(settings::kEmail, settings::kAttachmentFormat));
+  const auto chosen = std::find(std::begin(kFormats), std::end(kFormats), format) - std::begin(kFormats);
+  SendMessage(formats, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   RegisterVolumeSliderClass();
   SetSliderValue(GetDlgItem(hwnd_, kVolumeSlider),
                  static_cast<signed char>(ParseNumber(GetSetting(settings::kSettings, settings::kRecordVolume))));
@@ -186,6 +202,8 @@ bool SettingsDialog::OnOK() {
   const int seconds = GetDlgItemInt(hwnd_, kSecondsEdit, &translated, true);
   SetSetting(settings::kSettings, settings::kAutosendSecs, NumberText(std::clamp(seconds, 0, kAutosendSecsMax)));
   SetSetting(settings::kSettings, settings::kRecordVolume, NumberText(static_cast<signed char>(GetSliderValue(GetDlgItem(hwnd_, kVolumeSlider)))));
+  const int format = std::min(Selection(GetDlgItem(hwnd_, kFormatList)), static_cast<int>(std::size(kFormats)) - 1);
+  SetSetting(settings::kEmail, settings::kAttachmentFormat, AttachmentFormatName(kFormats[format]));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // "Options...": the recording settings dialog, LSettingsDialog (landscape
 // LSettingsDialog00). Record button assignment, autosend and its delay,
-// input device and channel, record volume; its menu bar leads to the email
+// input device and channel, record volume, the format messages are sent
+// in; its menu bar leads to the email
 // settings. OK writes everything and assigns or restores the button.
 #pragma once
 
@@ -25,6 +26,8 @@ inline constexpr int kButtonList = 122;
 inline constexpr int kEmailSettingsCommand = 125;
 inline constexpr int kDeviceLabel = 201;
 inline constexpr int kChannelLabel = 202;
+inline constexpr int kFormatLabel = 203;
+inline constexpr int kFormatList = 204;
 inline constexpr int kMenuResource = 145;
 inline constexpr int kSecondsDigits = 4;
 }  // namespace settings_dialog

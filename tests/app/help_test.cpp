@@ -2,11 +2,6 @@
 #include "app/help.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "app/about_box.h"
 #include "app/about_info.h"
@@ -15,6 +10,7 @@
 #include "capture/virtual_wave_in.h"
 #include "platform/settings.h"
 #include "tests/app/dialog_steps.h"
+#include "tests/app/stand_in_opener.h"
 #include "tests/support/temp_home.h"
 
 namespace quillo {
@@ -57,34 +53,8 @@ TEST(AboutTextTest, ProductMakerAndContactLines) {
   }
 }
 
-// Puts a stand-in xdg-open first on PATH that writes its argument to a file.
-class StandInOpener {
- public:
-  StandInOpener() : previousPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    const std::string script = folder_.File("xdg-open");
-    test::WriteFileBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + folder_.File("opened") + "'\n");
-    ::chmod(script.c_str(), 0755);
-    ::setenv("PATH", (folder_.path() + ":" + previousPath_).c_str(), 1);
-  }
-  ~StandInOpener() { ::setenv("PATH", previousPath_.c_str(), 1); }
-
-  // The lines written so far, after waiting for `count` of them (at most 10 s).
-  std::string Opened(int count = 1) const {
-    for (int i = 0; i < 1000; ++i) {
-      const std::string text = test::ReadFileBytes(folder_.File("opened"));
-      if (std::count(text.begin(), text.end(), '\n') >= count) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return test::ReadFileBytes(folder_.File("opened"));
-  }
-
- private:
-  test::TempFolder folder_;
-  std::string previousPath_;
-};
-
 TEST(OpenHelpTest, AsksTheDesktopToOpenTheGuideAtItsSection) {
-  StandInOpener opener;
+  test::StandInOpener opener;
   ASSERT_TRUE(OpenHelp());
   EXPECT_EQ(opener.Opened(), FileUri(HelpFolder() + "/index.html", "Main_Contents") + "\n");
   ASSERT_TRUE(OpenWebPage(kBugReportPageCommand));
@@ -103,7 +73,7 @@ TEST(HelpFolderTest, TheBuildTreeGuideHasEverySectionTheDialogsOpen) {
 class AboutBoxTest : public test::AppDialogTest {};
 
 TEST_F(AboutBoxTest, ShowsTheTextAndOpensTheProductPage) {
-  StandInOpener opener;
+  test::StandInOpener opener;
   std::string shown;
   bool iconShown = false;
   test::OnNextModal({[&](win::HWND d) {
@@ -118,15 +88,17 @@ TEST_F(AboutBoxTest, ShowsTheTextAndOpensTheProductPage) {
 }
 
 TEST_F(AboutBoxTest, HelpInEachDialogOpensItsOwnSectionOfTheGuide) {
-  StandInOpener opener;
+  test::StandInOpener opener;
   const win::WPARAM kHelpCommand = 9;  // what F1 and the help key send
   VirtualWaveInDevices devices{{{"USB Mic", "silence", {}, 0, 0}}};
   SetSetting("Email", "DefaultsSet", "1");  // no desktop mail account looked for
   test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
   RunSettingsDialog(nullptr, devices);
+  const std::string guide = HelpFolder() + "/index.html";
+  // Waited for before the next: each opener is a process of its own, in no set order.
+  EXPECT_EQ(opener.Opened(1), FileUri(guide, "Options") + "\n");
   test::OnNextModal({[&](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, kHelpCommand, 0); }, test::Press(win::IDCANCEL)});
   RunEmailSettingsDialog(nullptr);
-  const std::string guide = HelpFolder() + "/index.html";
   EXPECT_EQ(opener.Opened(2), FileUri(guide, "Options") + "\n" + FileUri(guide, "Email_Settings") + "\n");
 }
 

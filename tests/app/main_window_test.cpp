@@ -5,6 +5,7 @@
 #include "app/address_book.h"
 #include "app/app_ids.h"
 #include "platform/settings.h"
+#include "platform/win/testing.h"
 #include "ui/volume_slider.h"
 #include "tests/app/app_test_support.h"
 
@@ -167,6 +168,33 @@ TEST_F(MainWindowTest, OwnerDrawnButtonsPaintWithoutArtwork) {
   }
   Pump();
   SUCCEED() << "painted with missing bitmaps and icons";
+}
+
+// The menus from the keyboard alone: Alt opens the first menu on its first
+// entry, Up wraps past Exit to "Options...", Enter opens the dialog.
+TEST_F(MainWindowTest, AltUpUpEnterOpensOptions) {
+  Open();
+  std::string opened;
+  win::testing::SetModalHook([&](HWND dialog) {
+    opened = GetWindowText(dialog);
+    EndDialog(dialog, IDCANCEL);
+  });
+  for (int key : {VK_MENU, VK_UP, VK_UP}) {
+    InjectKey(key, true);
+    InjectKey(key, false);
+    Pump();
+  }
+  MenuModeInfo info;
+  ASSERT_TRUE(GetMenuModeInfo(&info));
+  ASSERT_NE(info.menu, nullptr);
+  EXPECT_EQ(GetMenuItemID(info.menu, info.item), static_cast<UINT>(kCmdOptions));
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  Pump();
+  win::testing::SetModalHook(nullptr);
+  EXPECT_EQ(opened, "Options");
+  EXPECT_FALSE(GetMenuModeInfo(&info));
+  EXPECT_FALSE(window_->IsRecording());
 }
 
 }  // namespace

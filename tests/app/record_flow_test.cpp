@@ -2,7 +2,9 @@
 // countdown ticks on a fake clock, and the spool's job notes what reached it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,6 +13,8 @@
 #include "app/address_book.h"
 #include "app/app_ids.h"
 #include "capture/record_volume.h"
+#include "mail/email_setting_names.h"
+#include "platform/setting_names.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/win/single_instance.h"
@@ -250,6 +254,61 @@ TEST_F(RecordFlowTest, AFailedStartLeavesNoFileAndSaysWhy) {
   EXPECT_FALSE(Enabled(kSendButton)) << "no empty file to send";
   EXPECT_TRUE(LogHas("could not start"));
   EXPECT_FALSE(Exists(home_->path() + "/Documents/Quillo/Send Spool/quillo1.wav"));
+}
+
+// The sample rate stored in a WAV file's "fmt " chunk, read straight from the
+// bytes; 0 when the file is missing or not a plain RIFF WAVE.
+std::uint32_t WaveRateOf(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  unsigned char header[28] = {};
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  if (!whole || std::string(reinterpret_cast<char*>(header), 4) != "RIFF" ||
+      std::string(reinterpret_cast<char*>(header) + 8, 8) != "WAVEfmt ")
+    return 0;
+  return header[24] | header[25] << 8 | header[26] << 16 | static_cast<std::uint32_t>(header[27]) << 24;
+}
+
+// The recording waiting in the spool folder (the newest .wav there).
+std::string NewestRecording(const std::string& home) {
+  namespace fs = std::filesystem;
+  std::string newest;
+  fs::file_time_type when{};
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(home + "/Documents/Quillo/Send Spool", error)) {
+    if (entry.path().extension() != ".wav") continue;
+    if (newest.empty() || entry.last_write_time() >= when) {
+      newest = entry.path().string();
+      when = entry.last_write_time();
+    }
+  }
+  return newest;
+}
+
+TEST_F(RecordFlowTest, TheRecordingRateFollowsTheAttachmentFormatAtEachStart) {
+  Setting("Autosend", "0");  // each recording waits for Delete
+  Open();
+  const struct {
+    const char* format;
+    std::uint32_t rate;
+  } cases[] = {{"opus", 16000}, {"gsm", 8000}, {"MP3", 16000}, {"", 8000}, {"flac", 8000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("AttachmentFormat \"") + c.format + "\"");
+    // Changed while the window is open: the next recording must see it.
+    SetSetting(settings::kEmail, settings::kAttachmentFormat, c.format);
+    RecordFor(kAnn, 300);
+    Stop();
+    ASSERT_TRUE(window_->HasPending());
+    const std::string path = NewestRecording(home_->path());
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(WaveRateOf(path), c.rate);
+    // 16-bit mono at the chosen rate for about 0.3 s: the device really ran at it.
+    const auto bytes = static_cast<long long>(std::filesystem::file_size(path));
+    EXPECT_GT(bytes, 44 + 2LL * c.rate / 5);
+    Command(kDeleteButton);
+    ASSERT_FALSE(window_->HasPending());
+  }
 }
 
 // The faults of the flow, mended: each sequence and the messages it must deliver.

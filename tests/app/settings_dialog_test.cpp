@@ -6,6 +6,7 @@
 
 #include "app/record_button.h"
 #include "capture/virtual_wave_in.h"
+#include "mail/email_setting_names.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
 #include "tests/app/dialog_steps.h"
@@ -162,6 +163,38 @@ TEST_F(SettingsDialogTest, TickingTheButtonAssignsItAndExplainsTheDesktopShortcu
   EXPECT_EQ(GetButtonCommand(7), "");
 }
 
+TEST_F(SettingsDialogTest, SendAsShowsTheStoredFormatAndOkWritesTheChosenOne) {
+  const struct {
+    const char* stored;  // nullptr: never set
+    int shown;
+    int chosen;  // -1: left as shown
+    const char* written;
+  } cases[] = {
+      {nullptr, 0, -1, "gsm"}, {"opus", 2, -1, "opus"}, {"MP3", 1, -1, "mp3"},
+      {"flac", 0, -1, "gsm"},  {"gsm", 0, 2, "opus"},   {"opus", 2, 1, "mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("stored ") + (c.stored ? c.stored : "(none)") + ", chosen " + std::to_string(c.chosen));
+    if (c.stored) SetSetting(settings::kEmail, settings::kAttachmentFormat, c.stored);
+    int shown = -1;
+    std::vector<std::string> entries;
+    std::vector<test::DialogStep> steps = {[&](HWND d) {
+      shown = ComboSelection(d, kFormatList);
+      entries = ComboEntries(GetDlgItem(d, kFormatList));
+    }};
+    if (c.chosen >= 0) steps.push_back(test::Choose(kFormatList, c.chosen));
+    steps.push_back(test::Press(IDOK));
+    ASSERT_TRUE(Run(std::move(steps)));
+    EXPECT_EQ(entries, (std::vector<std::string>{"GSM WAV", "MP3", "Opus"}));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(GetSetting(settings::kEmail, settings::kAttachmentFormat), c.written);
+  }
+  // Cancel leaves the stored format alone.
+  SetSetting(settings::kEmail, settings::kAttachmentFormat, "mp3");
+  Run({test::Choose(kFormatList, 0), test::Press(IDCANCEL)});
+  EXPECT_EQ(GetSetting(settings::kEmail, settings::kAttachmentFormat), "mp3");
+}
+
 TEST_F(SettingsDialogTest, TheLandscapeTemplateHasTheSameControlsAndItsOwnText) {
   SetScreenOrientation(true);
   std::string autosendText;
@@ -169,7 +202,7 @@ TEST_F(SettingsDialogTest, TheLandscapeTemplateHasTheSameControlsAndItsOwnText) 
   Run({[&](HWND d) {
          autosendText = GetDlgItemText(d, kAutosend);
          for (int id : {kRecordVolumeLabel, kAfterLabel, kSecondsLabel, kSpinner, kVolumeSlider, kDeviceList, kChannelList, kSecondsEdit,
-                        kAutosend, kAssignButton, kButtonList, kDeviceLabel, kChannelLabel, IDOK, IDCANCEL}) {
+                        kAutosend, kAssignButton, kButtonList, kDeviceLabel, kChannelLabel, kFormatLabel, kFormatList, IDOK, IDCANCEL}) {
            allThere = allThere && GetDlgItem(d, id) != nullptr;
          }
        },

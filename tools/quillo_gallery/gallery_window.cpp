@@ -1,8 +1,5 @@
 #include "tools/quillo_gallery/gallery_window.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include "platform/text.h"
 #include "platform/win/win.h"
 #include "tools/quillo_gallery/gallery_ids.h"
@@ -15,7 +12,6 @@ GalleryWindow::GalleryWindow()
     : swatch_([this](int x, int y) { Status(Format("Swatch clicked at %d,%d", x, y)); }) {}
 
 GalleryWindow::~GalleryWindow() {
-  if (snapshotFilter_) RemoveMessageFilter(snapshotFilter_);
   if (images_) ImageList_Destroy(images_);
 }
 
@@ -152,23 +148,7 @@ void GalleryWindow::OnCommand(int id, int code) {
   }
 }
 
-void GalleryWindow::SetSnapshotFile(std::string path) {
-  snapshotFile_ = std::move(path);
-  if (!snapshotFilter_ && !snapshotFile_.empty()) snapshotFilter_ = AddMessageFilter([this](const MSG& msg) { return SnapshotKey(msg); });
-}
-
-// A message filter rather than a key of this window: the filters run inside
-// modal loops too, so F12 pictures an open message box.
-bool GalleryWindow::SnapshotKey(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_F12 || snapshotFile_.empty()) return false;
-  const std::string listing = DescribeWindows();
-  const std::string partial = snapshotFile_ + ".part.png";
-  if (SnapshotScreen(partial)) {
-    std::ofstream(snapshotFile_ + ".txt") << listing;
-    std::rename(partial.c_str(), snapshotFile_.c_str());  // the file appears whole
-  }
-  return true;
-}
+void GalleryWindow::SetSnapshotFile(std::string path) { snapshot_ = std::make_unique<SnapshotOnKey>(std::move(path)); }
 
 void GalleryWindow::DrawOwnerButton(const void* data) {
   const auto* item = static_cast<const DRAWITEMSTRUCT*>(data);

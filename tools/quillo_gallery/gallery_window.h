@@ -10,6 +10,7 @@
 #include "tools/quillo_gallery/controls_page.h"
 #include "tools/quillo_gallery/swatch_control.h"
 #include "ui/modeless_dialog.h"
+#include "ui/snapshot_key.h"
 
 namespace quillo::gallery {
 
@@ -33,7 +34,6 @@ class GalleryWindow final : public ModelessDialog {
   void OnInit(win::UINT message, win::WPARAM wParam) override;
   void OnDestroy() override;
   void OnCommand(int id, int code) override;
-  bool SnapshotKey(const win::MSG& msg);
   win::LRESULT DialogProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
 
  private:
@@ -49,8 +49,7 @@ class GalleryWindow final : public ModelessDialog {
   int counter_ = 0;
   int pushes_ = 0;
   bool pushEnabled_ = true;
-  std::string snapshotFile_;
-  int snapshotFilter_ = 0;
+  std::unique_ptr<SnapshotOnKey> snapshot_;
 };
 
 }  // namespace quillo::gallery

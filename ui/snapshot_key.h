@@ -1,0 +1,31 @@
+// F12 writes a picture of the screen and a text listing of every window and
+// control, for a bug report. A message filter rather than a key of one
+// window: the filters run inside modal loops too, so an open dialog or
+// message box is caught as the user sees it.
+#pragma once
+
+#include <string>
+
+#include "platform/win/types.h"
+
+namespace quillo {
+
+class SnapshotOnKey {
+ public:
+  // `file` receives the PNG, `file` + ".txt" the window list; nothing is
+  // installed when `file` is empty.
+  explicit SnapshotOnKey(std::string file);
+  ~SnapshotOnKey();
+  SnapshotOnKey(const SnapshotOnKey&) = delete;
+  SnapshotOnKey& operator=(const SnapshotOnKey&) = delete;
+
+  // Writes both files when `msg` is the F12 key going down; true when it was
+  // (the key is then used up).
+  bool Handle(const win::MSG& msg) const;
+
+ private:
+  std::string file_;
+  int filter_ = 0;
+};
+
+}  // namespace quillo
