@@ -60,7 +60,6 @@ void FieldTokenizer::ReadField() {
   }
   if (cursor_ < text_.size() && text_[cursor_] == ',') ++cursor_;
   SkipBlanks();
-  field_ = CutToUnits(field_, kTextLimit);
 }
 
 }  // namespace quillo

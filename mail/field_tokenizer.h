@@ -16,7 +16,8 @@ class FieldTokenizer {
 
   // True once there is no further field; field() is then empty.
   bool AtEnd() const { return atEnd_; }
-  // The current field, at most 119 characters.
+  // The current field, whole: a cut address would name someone else, so an
+  // over-long one is left for the address rule to refuse.
   const std::string& field() const { return field_; }
   // Reads the next field.
   void Next();

@@ -83,7 +83,7 @@ TEST(FieldTokenizerTest, FieldsQuotesAndBlanks) {
       {",b", {"", "b"}},
       {"a,", {"a"}},
       {"\"open", {"open"}},
-      {std::string(130, 'y'), {std::string(119, 'y')}},
+      {std::string(130, 'y') + ",z", {std::string(130, 'y'), "z"}},  // never cut: a cut address is another address
   };
   for (const auto& c : cases) EXPECT_EQ(FieldsOf(c.text), c.fields) << c.text;
 }

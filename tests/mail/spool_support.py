@@ -35,6 +35,8 @@ class Recorder:
         self.tempfailed = set()
         self.stall = threading.Event()
         self.rcpt_seen = threading.Event()
+        self.stall_quit = threading.Event()  # while set, the reply to QUIT waits
+        self.quit_seen = threading.Event()
         self.lock = threading.Lock()
 
     async def handle_RCPT(self, server, session, envelope, address, options):
@@ -54,6 +56,12 @@ class Recorder:
             self.messages.append((list(envelope.rcpt_tos), envelope.content))
         return "250 OK"
 
+    async def handle_QUIT(self, server, session, envelope):
+        self.quit_seen.set()
+        while self.stall_quit.is_set():
+            await asyncio.sleep(0.05)
+        return "221 Bye"
+
     def received(self):
         with self.lock:
             return list(self.messages)
@@ -71,6 +79,7 @@ class SmtpServer:
 
     def __exit__(self, *exc):
         self.recorder.stall.clear()
+        self.recorder.stall_quit.clear()
         self.controller.stop()
 
 

@@ -167,6 +167,19 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.assertEqual([to for to, _ in self.messages()], [["ann@example.org"]])
         self.assertEqual(self.spool_folder_files(), [])
 
+    def test_a_stop_after_the_server_took_the_message_reports_it_delivered(self):
+        self.server.recorder.stall_quit.set()
+        process = subprocess.Popen([quillo_script.tool_path(), "send", "ann@example.org", self.input_copy()], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertTrue(self.server.recorder.quit_seen.wait(30))
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, 0, err)
+        self.assertIn("stopped after the message was delivered", err)
+        self.assertNotIn("stays queued", err)
+        self.assertEqual([to for to, _ in self.messages()], [["ann@example.org"]])
+        self.assertIn("records: 0", self.tool_ok("spool", "list").stdout.splitlines())
+
     def test_list_and_startup_read_a_spool_written_elsewhere(self):
         spool_folder = os.path.join(self.data_folder(), "Send Spool")
         os.makedirs(spool_folder, exist_ok=True)

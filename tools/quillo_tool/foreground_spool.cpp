@@ -111,6 +111,11 @@ int ForegroundSpool::WaitFor(const SpoolRecord& record) {
       ours = &outcome;
     }
   }
+  if (stopped_ && ours && ours->result == 0) {
+    // The stop came after the server took the message and the record was removed.
+    std::cerr << "quillo-tool: stopped after the message was delivered\n";
+    return kExitOk;
+  }
   if (stopped_) {
     std::cerr << "quillo-tool: " << Problem() << "\n";
     return kExitFailed;
