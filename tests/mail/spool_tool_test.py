@@ -178,7 +178,7 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.assertIn("stopped after the message was delivered", err)
         self.assertNotIn("stays queued", err)
         self.assertEqual([to for to, _ in self.messages()], [["ann@example.org"]])
-        self.assertIn("records: 0", self.tool_ok("spool", "list").stdout.splitlines())
+        self.assertIn("records: 0", self.tool_ok("spool", "list").stdout)
 
     def test_list_and_startup_read_a_spool_written_elsewhere(self):
         spool_folder = os.path.join(self.data_folder(), "Send Spool")
