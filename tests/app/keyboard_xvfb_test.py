@@ -14,7 +14,7 @@ import unittest
 import program_support
 import quillo_script
 from program_support import ProgramTestCase
-from xvfb_test import Xvfb
+from xvfb import Xvfb
 
 EMAIL_TITLE = "Email Settings"
 
