@@ -20,8 +20,10 @@ constexpr const char* kUsage = "mail --to ADDRESSES [--subject TEXT] [--body-fil
 
 // Set by SIGINT and SIGTERM: the send stops as the delivery worker's would.
 Event* g_stop = nullptr;
+volatile sig_atomic_t g_signal = 0;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signalNumber) {
+  g_signal = signalNumber;
   if (g_stop) g_stop->Set();  // a write(2) to an eventfd: safe in a signal handler
 }
 
@@ -37,6 +39,8 @@ int MailCommand(Args& args) {
   request.attachments = args.TakeAll("--attach", missing);
   if (!haveTo || missing || args.size() != 0) return Usage(kUsage);
   if (const std::string problem = RecipientsProblem(request.to); !problem.empty()) return Fail(kExitUsage, problem);
+  // A line break in the subject would start a header of its own: the caller's mistake, refused as such.
+  if (HasControlCharacters(request.subject)) return Fail(kExitUsage, "the subject holds a control character");
   if (haveBody) {
     const auto body = ReadWholeFile(bodyFile);
     if (!body) return Fail(kExitUsage, "cannot read " + bodyFile);
@@ -58,12 +62,12 @@ int MailCommand(Args& args) {
     case 0:
       std::cout << "delivered to " << EscapeControls(request.to) << "\n";
       return kExitOk;
-    case 1: return Fail(1, "cancelled during " + failure.step);
+    case 1: return Fail(ExitForSignal(g_signal != 0 ? g_signal : SIGINT), "cancelled during " + failure.step);
     default: {
       std::string message = "sending failed at " + failure.step;
       if (failure.replyCode != 0) message += " (server reply " + std::to_string(failure.replyCode) + ")";
       if (!failure.detail.empty()) message += ": " + failure.detail;
-      return Fail(2, message);
+      return Fail(kExitFailed, message);
     }
   }
 }
