@@ -119,6 +119,10 @@ class Sender {
     if (result == kJobFailed) {
       report_.lastFailure = failure;
       const FailureKind kind = ClassifyFailure(failure);
+      // Refused recipients have their own lines above; anything else says here why, for the log's reader.
+      if (failure.step != "RCPT TO" || failure.refused.empty()) {
+        AppLog().Log(FailureDetail(failure), kind != FailureKind::kTransient);
+      }
       for (const std::string& address : addresses) {
         if (!settledHere.count(address)) Note(kind, failure, address);
       }

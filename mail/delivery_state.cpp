@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -143,6 +145,46 @@ std::string FailureReason(const SendFailure& failure) {
   std::string reason = step.empty() ? "sending failed" : "sending failed at " + step;
   if (!failure.detail.empty()) reason += ": " + failure.detail;
   return reason;
+}
+
+namespace {
+
+// What the user can change about a failure at `step` with the server answer `code`.
+const char* Advice(const std::string& step, int code) {
+  if (step == "connect") return "Check \"MailSMTPHost\" and the network.";
+  if (step == "AUTH LOGIN" && code == 535) return "Check \"SMTPUserName\" and the password (quillo-tool password set).";
+  if (step == "AUTH LOGIN" || step == "STARTTLS") return "Check \"SMTPSecurity\" and \"SMTPAuthOn\".";
+  if (step == "TLS") return "Check \"SMTPSecurity\" and \"SMTPCAFile\".";
+  if (step == "MAIL FROM") return "Check \"ReplyToEmail\".";
+  if (step == "greeting" && code == 0) return "Check \"MailSMTPHost\" and \"SMTPSecurity\".";
+  return "";
+}
+
+}  // namespace
+
+std::string FailureDetail(const SendFailure& failure) {
+  const std::string& step = failure.step;
+  std::string text;
+  if (failure.replyCode != 0) {
+    // The reply line carries its code; the step says which command it answered.
+    const std::string reason = FailureReason(failure);
+    std::string answer = failure.detail;
+    if (answer.rfind(reason + ": ", 0) == 0) answer.erase(0, reason.size() + 2);
+    text = reason + " at " + step + ", answering: " + answer;
+  } else if (step == "connect") {
+    text = "The mail server is unreachable: " + (failure.detail.empty() ? std::string("no connection") : failure.detail);
+  } else {
+    text = "Sending failed at " + (step.empty() ? std::string("an unknown step") : step) +
+           (failure.detail.empty() ? std::string() : ": " + failure.detail);
+  }
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  const std::string advice = Advice(step, failure.replyCode);
+  // The log file keeps lines of up to 240 units, its time stamp included: the advice must survive a long answer.
+  constexpr std::size_t kDetailUnits = 220;
+  const std::size_t room = kDetailUnits - std::min(kDetailUnits - 40, advice.size() + 1);
+  if (text.size() > room) text = CutToUnits(text, room - 3) + "...";
+  if (text.back() != '.') text += ".";
+  return advice.empty() ? text : text + " " + advice;
 }
 
 std::string DeliveryState::KeyOf(const SpoolRecord& record) { return record.audioPath + "\t" + record.recipients; }

@@ -284,13 +284,19 @@ TEST_F(DeliveryJobTest, AGroupWithoutAddressesFailsForGoodAndKeepsTheRecording) 
 }
 
 TEST_F(DeliveryJobTest, AnUnreachableServerIsTransientAndTheRecordingStays) {
-  SetSetting(settings::kEmail, settings::kMailSmtpHost, "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
+  const std::string server = "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+  SetSetting(settings::kEmail, settings::kMailSmtpHost, server);
   EXPECT_EQ(Run("bob@example.org"), 2);
   EXPECT_EQ(report_.lastFailure.step, "connect");
   EXPECT_EQ(report_.kind, FailureKind::kTransient);
   EXPECT_THAT(report_.pending, ElementsAre("bob@example.org"));
-  // The spool logs when it tries again; no "retry recording" line for a message that is not lost.
-  EXPECT_THAT(log_.entries().back(), Pair(std::string("Sending file to : bob@example.org"), false));
+  // The log names the server it could not reach; the spool logs when it tries again, so no
+  // "retry recording" line for a message that is not lost.
+  ASSERT_GE(log_.entries().size(), 2u);
+  EXPECT_THAT(log_.entries()[log_.entries().size() - 2], Pair(std::string("Sending file to : bob@example.org"), false));
+  EXPECT_THAT(log_.entries().back(),
+              Pair("The mail server is unreachable: cannot connect to " + server + ". Check \"MailSMTPHost\" and the network.",
+                   false));
   EXPECT_TRUE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
