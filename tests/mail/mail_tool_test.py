@@ -139,10 +139,11 @@ class MailToolTest(quillo_script.HomeTestCase):
     def set(self, name, value):
         self.tool_ok("setting", "set", "Email", name, value)
 
-    def smtp_settings(self, port, security=None, ca=True):
+    def smtp_settings(self, port, security=None, ca=True, auth=True):
+        """auth=False: a plain server that takes mail without a login (with one on, "auto" would refuse it)."""
         self.set("UseMAPI", "0")
         self.set("MailSMTPHost", f"localhost:{port}")
-        self.set("SMTPAuthOn", "1")
+        self.set("SMTPAuthOn", "1" if auth else "0")
         self.set("SMTPUserName", "alice")
         self.set("ReplyToEmail", "me@example.net")
         self.set("SendDirect", "0")
@@ -207,12 +208,17 @@ class MailToolTest(quillo_script.HomeTestCase):
             self.assertIn("certificate", result.stderr)
         self.assertEqual(server.recorder.messages, [])
 
-    def test_password_never_goes_out_in_the_clear(self):
-        # The server offers AUTH but no STARTTLS: "auto" goes on without authenticating.
+    def test_password_never_goes_out_in_the_clear_nor_the_message_unauthenticated(self):
+        # The server offers AUTH but no STARTTLS: "auto" refuses to go on and says why.
         with SmtpServer("plain") as server:
             self.smtp_settings(server.port, ca=False)
             result = self.send()
-            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("sending failed at authentication: the server offers no TLS", result.stderr)
+            self.assertIn('"SMTPAuthOn" 0', result.stderr)
+            # The way out it names works.
+            self.tool_ok("setting", "set", "Email", "SMTPAuthOn", "0")
+            self.assertEqual(self.send().returncode, 0)
         self.assertEqual(server.recorder.auth, [])
         self.assertEqual(len(server.recorder.messages), 1)
 
@@ -269,7 +275,7 @@ class MailToolTest(quillo_script.HomeTestCase):
 
     def test_header_injection_sends_nothing(self):
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             result = self.tool("mail", "--to", "a@example.org\r\nRCPT TO:<eve@evil.example>", "--subject", "x")
             self.assertEqual(result.returncode, 2)
             result = self.tool("mail", "--to", "a@example.org", "--subject", "hi\nBcc: eve@evil.example")
@@ -286,7 +292,7 @@ class MailToolTest(quillo_script.HomeTestCase):
 
     def test_recipients_as_people_write_them(self):
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             result = self.tool("mail", "--to", "Anna Berg <anna@example.org>; \"Lee, Bo\" <bo@example.org>,"
                                " c@example.org", "--subject", "x")
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -300,7 +306,7 @@ class MailToolTest(quillo_script.HomeTestCase):
         refused = ["a@x.org> NOTIFY=NEVER ORCPT=rfc822;y@z.org", "Anna <anna@example.org", "a@x.org; just words",
                    "alice@localhost", "-oQ/tmp/x@example.org"]
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             for to in refused:
                 result = self.tool("mail", "--to", to, "--subject", "x")
                 self.assertEqual(result.returncode, 2, to)
@@ -361,7 +367,7 @@ class MailToolTest(quillo_script.HomeTestCase):
         with open(self.body, "w", encoding="utf-8") as f:
             f.write(body)
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             to = "J\u00fcrgen M\u00fcller <j@example.org>, " + ", ".join(f"member{i}@example.org" for i in range(12))
             result = self.tool("mail", "--to", to, "--subject", subject, "--body-file", self.body)
             self.assertEqual(result.returncode, 0, result.stderr)
