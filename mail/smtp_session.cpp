@@ -89,6 +89,7 @@ class Dialogue {
       *failure_ = {step, code, stopped ? "stopped" : EscapeControls(detail)};
       failure_->accepted = std::move(settled.accepted);
       failure_->refused = std::move(settled.refused);
+      failure_->direct = settled.direct;
     }
     return stopped ? 1 : 2;
   }
@@ -133,6 +134,7 @@ int Dialogue::Send() {
     }
     if (!request_.sendDirect) return Fail("connect", 0, "cannot connect to " + request_.server);
   }
+  if (failure_) failure_->direct = true;
   return SendDirect();
 }
 

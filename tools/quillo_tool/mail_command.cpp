@@ -58,6 +58,11 @@ int MailCommand(Args& args) {
 
   SendFailure failure;
   const int result = SendMail(request, &stop, {}, &failure);
+  if (failure.direct && result != 1) {
+    std::cerr << "quillo-tool: the mail server could not be reached; the message "
+              << (result == 0 ? "went" : "was tried") << " directly to the recipient's mail server"
+              << " (\"SendDirect\" 0 turns this off)\n";
+  }
   switch (result) {
     case 0:
       std::cout << "delivered to " << EscapeControls(request.to) << "\n";
