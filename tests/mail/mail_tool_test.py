@@ -406,18 +406,55 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         listing = self.tool_ok("setting", "list", "Email").stdout
         self.assertIn("_SMTPPassword = <binary, 10 bytes>", listing)
 
-    def test_email_defaults_from_msmtp_once(self):
+    def msmtp_home(self, config_text):
         home = tempfile.mkdtemp(prefix="quillo-msmtp-")
         self.addCleanup(__import__("shutil").rmtree, home, True)
         with open(os.path.join(home, ".msmtprc"), "w") as config:
-            config.write("defaults\nport 587\naccount default\nhost smtp.home.example\nfrom me@home.example\n")
+            config.write(config_text)
         self.env["HOME"] = home
         self.env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
-        result = self.tool_ok("email", "defaults")
-        self.assertEqual(result.stdout, "MailSMTPHost: smtp.home.example:587\nReplyToEmail: me@home.example\n")
-        self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
-        self.assertIn("MailSMTPHost: mine.example.org", self.tool_ok("email", "defaults").stdout)
 
+    def test_email_defaults_import_everything_the_msmtp_account_says(self):
+        cases = [
+            # msmtp configuration, what is imported (in order)
+            ("defaults\nport 587\ntls on\nauth on\naccount default\nhost smtp.home.example\nfrom me@home.example\n"
+             "user me\n",
+             [("MailSMTPHost", "smtp.home.example:587"), ("ReplyToEmail", "me@home.example"),
+              ("SMTPSecurity", "starttls"), ("SMTPAuthOn", "1"), ("SMTPUserName", "me"), ("UseMAPI", "0")]),
+            ("account base\nhost smtp.x.example\nport 465\ntls on\ntls_starttls off\nauth login\nuser u@x.example\n"
+             "account default : base\nfrom me@x.example\n",
+             [("MailSMTPHost", "smtp.x.example:465"), ("ReplyToEmail", "me@x.example"), ("SMTPSecurity", "tls"),
+              ("SMTPAuthOn", "1"), ("SMTPUserName", "u@x.example"), ("UseMAPI", "0")]),
+            ("account default\nhost relay.lan\ntls off\nauth off\n",
+             [("MailSMTPHost", "relay.lan"), ("SMTPSecurity", "none"), ("SMTPAuthOn", "0"), ("UseMAPI", "0")]),
+        ]
+        for config, imported in cases:
+            with self.subTest(config=config):
+                self.setUp()
+                self.msmtp_home(config)
+                out = self.tool_ok("email", "defaults").stdout.splitlines()
+                self.assertEqual([line for line in out if line.startswith("imported ")],
+                                 [f"imported {name}: {value}" for name, value in imported])
+                for name, value in imported:
+                    self.assertEqual(self.tool_ok("setting", "get", "Email", name).stdout, value + "\n")
+                # Once only: the user's own choice afterwards is kept.
+                self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
+                again = self.tool_ok("email", "defaults").stdout
+                self.assertFalse([line for line in again.splitlines() if line.startswith("imported ")])
+                self.assertIn("MailSMTPHost: mine.example.org", again)
+
+    def test_email_defaults_fill_only_empty_values(self):
+        self.msmtp_home("account default\nhost smtp.home.example\ntls on\nauth on\nuser me\n")
+        # Written straight into the store, so that the defaults still run once.
+        self.tool_ok("setting", "set", "Email", "UseMAPI", "1")
+        self.tool_ok("setting", "set", "Email", "SMTPSecurity", "tls")
+        self.tool_ok("setting", "delete", "Email", "DefaultsSet")
+        out = self.tool_ok("email", "defaults").stdout.splitlines()
+        self.assertEqual([line for line in out if line.startswith("imported ")],
+                         ["imported MailSMTPHost: smtp.home.example", "imported SMTPAuthOn: 1",
+                          "imported SMTPUserName: me"])
+        self.assertIn("UseMAPI: 1", out)
+        self.assertIn("SMTPSecurity: tls", out)
 
     def test_settings_written_with_the_tool_are_never_replaced_by_defaults(self):
         """A default msmtp account must not take over the server the user set (nor get the password)."""
@@ -431,7 +468,8 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         self.tool_ok("setting", "set", "Email", "ReplyToEmail", "me@mine.example.org")
         self.assertEqual(self.tool_ok("setting", "get", "Email", "DefaultsSet").stdout, "1\n")
         result = self.tool_ok("email", "defaults")
-        self.assertEqual(result.stdout, "MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n")
+        self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("imported ")])
+        self.assertIn("MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n", result.stdout)
 
 
 if __name__ == "__main__":
