@@ -40,7 +40,7 @@ const KnownSetting kTable[] = {
     {"Email", "AttachmentFormat", K::kChoice, "gsm",
      "how recordings are sent: gsm (GSM 06.10 WAV, 8000 Hz), mp3 or opus (16000 Hz when the recording has it)", 0, 0,
      "gsm|mp3|opus"},
-    {"Email", "SMTPCAFile", K::kText, "", "a PEM file of extra CA certificates trusted for the server"},
+    {"Email", "SMTPCAFile", K::kText, "", "a PEM file of extra CA certificates trusted for the server (a leading ~/ is the home folder)"},
     {"Email", "SMTPAuthOn", K::kSwitchOff, "0",
      "log in to the server, only over TLS unless SMTPSecurity is none (without TLS the send fails and says so)"},
     {"Email", "SMTPUserName", K::kText, "", "user name for the login"},
