@@ -286,8 +286,10 @@ class MailToolTest(quillo_script.HomeTestCase):
         for args in (["mail"], ["mail", "--to"], ["mail", "--to", "a@b.cd", "extra"], ["mail", "--bogus", "x"],
                      ["password"], ["password", "show"], ["email"], ["email", "frob"]):
             self.assertEqual(self.tool(*args).returncode, 2, args)
+        # A missing file is a failure like any absent input (1), not a misuse of the command line (2).
         result = self.tool("mail", "--to", "a@b.cd", "--body-file", os.path.join(self.work, "missing.txt"))
-        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read", result.stderr)
 
 
     def test_recipients_as_people_write_them(self):

@@ -41,6 +41,7 @@ class ExitCodesTest(quillo_script.HomeTestCase):
             ("absent", ["setting", "get", "Email", "NoSuchName"], 1),
             ("absent", ["info", os.path.join(self.home, "missing.wav")], 1),
             ("absent", ["failed", "resend", "nothing.wav"], 1),
+            ("absent", ["mail", "--to", "a@example.org", "--body-file", os.path.join(self.home, "none.txt")], 1),
             ("server down", ["mail", "--to", "a@example.org"], 1),
             ("server down", ["send", "a@example.org", self.wav], 3),
             ("server down", ["spool", "run"], 3),

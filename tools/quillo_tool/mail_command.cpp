@@ -43,7 +43,7 @@ int MailCommand(Args& args) {
   if (HasControlCharacters(request.subject)) return Fail(kExitUsage, "the subject holds a control character");
   if (haveBody) {
     const auto body = ReadWholeFile(bodyFile);
-    if (!body) return Fail(kExitUsage, "cannot read " + bodyFile);
+    if (!body) return Fail(kExitFailed, "cannot read " + bodyFile);
     request.body = *body;
   }
   request.replyTo = GetSetting(settings::kEmail, settings::kReplyToEmail);
