@@ -97,6 +97,7 @@ class Sender {
     };
     const int result = SendMail(request, stop_, mail, &failure);
     ++report_.messages;
+    if (failure.direct && result != kJobStopped) LogDirect(request.to, result == kJobDone || !failure.accepted.empty());
 
     std::vector<std::string> accepted = failure.accepted;
     if (result == kJobDone && accepted.empty()) accepted = addresses;  // the local mail system takes all or none
@@ -119,6 +120,10 @@ class Sender {
     if (result == kJobFailed) {
       report_.lastFailure = failure;
       const FailureKind kind = ClassifyFailure(failure);
+      // Refused recipients have their own lines above; anything else says here why, for the log's reader.
+      if (failure.step != "RCPT TO" || failure.refused.empty()) {
+        AppLog().Log(FailureDetail(failure), kind != FailureKind::kTransient);
+      }
       for (const std::string& address : addresses) {
         if (!settledHere.count(address)) Note(kind, failure, address);
       }
@@ -129,6 +134,20 @@ class Sender {
     }
     ++report_.failed;
     return kJobFailed;
+  }
+
+  // Direct delivery comes from the user's own address without a login: the log says every time it happened.
+  static void LogDirect(const std::string& to, bool went) {
+    const std::string server = GetSetting(settings::kEmail, settings::kMailSmtpHost);
+    const char* verb = went ? "went" : "was tried";
+    // The file keeps lines of 240 units: a long list is shortened, the line's sense kept.
+    constexpr std::size_t kListUnits = 60;
+    const std::string list = to.size() > kListUnits ? CutToUnits(to, kListUnits - 3) + "..." : to;
+    if (server.empty() || !SwitchDefaultOn(GetSetting(settings::kEmail, settings::kUseSmtpHost))) {
+      AppLog().LogFormat(true, kDirectNoServerFormat, list.c_str(), verb);
+    } else {
+      AppLog().LogFormat(true, kDirectFormat, CutToUnits(server, kListUnits).c_str(), list.c_str(), verb);
+    }
   }
 
   // A failure that is the message's, not an address's (a group without members).

@@ -28,6 +28,12 @@ inline constexpr const char* kSentPrefix = "Email successfully sent to : ";
 inline constexpr const char* kGroupSentPrefix = "Bulk e-mail successfully sent to group : ";
 
 inline constexpr const char* kRefusedFormat = "The server refused %s: %s";
+// A message that went to the recipients' own mail exchangers, unauthenticated, from the reply address.
+inline constexpr const char* kDirectFormat =
+    "The mail server %s could not be reached: the message to %s %s directly to the recipient's mail server "
+    "(\"SendDirect\" 0 turns this off).";
+inline constexpr const char* kDirectNoServerFormat =
+    "No mail server is set (\"UseSMTPHost\" 0): the message to %s %s directly to the recipient's mail server.";
 
 struct DeliveryOptions {
   MailOptions mail;  // how SendMail reaches the server or the local mail system

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -111,6 +113,8 @@ FailureKind ClassifyFailure(const SendFailure& failure) {
   const std::string& step = failure.step;
   // A refused login or an untrusted certificate fails again until the user changes the settings.
   if (step == "AUTH LOGIN" && code >= 500) return FailureKind::kHeld;
+  // Authentication on, and no safe way to do it: only the settings can change that.
+  if (step == "authentication") return FailureKind::kHeld;
   if (code == 535) return FailureKind::kHeld;
   if (step == "TLS" && failure.detail.find("certificate") != std::string::npos) return FailureKind::kHeld;
   if (code >= 400 && code < 500) return FailureKind::kTransient;
@@ -137,12 +141,59 @@ std::string FailureReason(const SendFailure& failure) {
     if (step == "RCPT TO") return "the server refused the recipient";
     if (step == "MAIL FROM") return "the server refused the sender";
     if (step == "DATA" || step == "end of data") return "the server refused the message";
-    if (step == "AUTH LOGIN") return "the server refused the user name or password";
+    if (step == "AUTH LOGIN") {
+      return failure.replyCode == 535 ? "the server refused the user name or password" : "the server refused the login";
+    }
     return "the server refused the connection at " + step;
   }
   std::string reason = step.empty() ? "sending failed" : "sending failed at " + step;
   if (!failure.detail.empty()) reason += ": " + failure.detail;
   return reason;
+}
+
+namespace {
+
+// What the user can change about a failure at `step` with the server answer `code`.
+const char* Advice(const SendFailure& failure) {
+  const std::string& step = failure.step;
+  const int code = failure.replyCode;
+  if (step == "TLS" && failure.detail.find("certificate") != std::string::npos) {
+    return "Check \"SMTPCAFile\" and the server name.";
+  }
+  if (step == "connect") return "Check \"MailSMTPHost\" and the network.";
+  if (step == "AUTH LOGIN" && code == 535) return "Check \"SMTPUserName\" and the password (quillo-tool password set).";
+  if (step == "AUTH LOGIN" && code != 0) return "";
+  if (step == "authentication" || step == "greeting" || step == "TLS") return "";  // their text names the setting
+  if (step == "AUTH LOGIN" || step == "STARTTLS") return "Check \"SMTPSecurity\" and \"SMTPAuthOn\".";
+  if (step == "MAIL FROM") return "Check \"ReplyToEmail\".";
+  return "";
+}
+
+}  // namespace
+
+std::string FailureDetail(const SendFailure& failure) {
+  const std::string& step = failure.step;
+  std::string text;
+  if (failure.replyCode != 0) {
+    // The reply line carries its code; the step says which command it answered.
+    const std::string reason = FailureReason(failure);
+    std::string answer = failure.detail;
+    if (answer.rfind(reason + ": ", 0) == 0) answer.erase(0, reason.size() + 2);
+    text = reason + " at " + step + ", answering: " + answer;
+  } else if (step == "connect") {
+    text = "The mail server is unreachable: " + (failure.detail.empty() ? std::string("no connection") : failure.detail);
+  } else {
+    text = "Sending failed at " + (step.empty() ? std::string("an unknown step") : step) +
+           (failure.detail.empty() ? std::string() : ": " + failure.detail);
+  }
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  const std::string advice = Advice(failure);
+  // The log file keeps lines of up to 240 units, its time stamp included: the advice must survive a long answer.
+  constexpr std::size_t kDetailUnits = 220;
+  const std::size_t room = kDetailUnits - std::min(kDetailUnits - 40, advice.size() + 1);
+  if (text.size() > room) text = CutToUnits(text, room - 3) + "...";
+  if (text.back() != '.') text += ".";
+  return advice.empty() ? text : text + " " + advice;
 }
 
 std::string DeliveryState::KeyOf(const SpoolRecord& record) { return record.audioPath + "\t" + record.recipients; }

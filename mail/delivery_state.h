@@ -56,6 +56,9 @@ enum class FailureKind {
 FailureKind ClassifyFailure(const SendFailure& failure);
 // The reason in one sentence, for the log and the "Failed" folder.
 std::string FailureReason(const SendFailure& failure);
+// The log's line on why a send failed: the step, the server's answer or the
+// local cause, and what to check; short enough for a line of the log file.
+std::string FailureDetail(const SendFailure& failure);
 
 struct RecordState {
   std::string id;           // stable per record: the Message-ID's unique part

@@ -58,6 +58,10 @@ struct MsmtpAccount {
   std::string host;
   std::string port;
   std::string from;
+  std::string tls;          // "on" or "off"
+  std::string tlsStartTls;  // "on" or "off"
+  std::string auth;         // "off", "on" or a mechanism
+  std::string user;
 };
 
 // An argument as msmtp reads it: trimmed, with surrounding quotation marks removed.
@@ -73,13 +77,31 @@ void Inherit(MsmtpAccount& into, const MsmtpAccount& from) {
   if (!from.host.empty()) into.host = from.host;
   if (!from.port.empty()) into.port = from.port;
   if (!from.from.empty()) into.from = from.from;
+  if (!from.tls.empty()) into.tls = from.tls;
+  if (!from.tlsStartTls.empty()) into.tlsStartTls = from.tlsStartTls;
+  if (!from.auth.empty()) into.auth = from.auth;
+  if (!from.user.empty()) into.user = from.user;
+}
+
+// msmtp's TLS mode as an "SMTPSecurity" value; empty when the account does not say.
+std::string SecurityOf(const MsmtpAccount& account) {
+  if (account.tls == "off") return "none";
+  if (account.tls != "on") return std::string();
+  return account.tlsStartTls == "off" ? "tls" : "starttls";  // msmtp's tls_starttls is on unless turned off
 }
 
 }  // namespace
 
 bool ReadMsmtpDefaultAccount(std::string_view config, std::string& server, std::string& address) {
-  server.clear();
-  address.clear();
+  MailAccount account;
+  const bool found = ReadMsmtpDefaultAccount(config, account);
+  server = account.server;
+  address = account.address;
+  return found;
+}
+
+bool ReadMsmtpDefaultAccount(std::string_view config, MailAccount& result) {
+  result = MailAccount{};
   MsmtpAccount defaults;
   std::map<std::string, MsmtpAccount> accounts;
   MsmtpAccount* current = &defaults;
@@ -115,13 +137,25 @@ bool ReadMsmtpDefaultAccount(std::string_view config, std::string& server, std::
       current->port = argument;
     } else if (command == "from") {
       current->from = argument;
+    } else if (command == "tls") {
+      current->tls = argument.empty() ? "on" : argument;  // a bare "tls" means on
+    } else if (command == "tls_starttls") {
+      current->tlsStartTls = argument.empty() ? "on" : argument;
+    } else if (command == "auth") {
+      current->auth = argument.empty() ? "on" : argument;
+    } else if (command == "user") {
+      current->user = argument;
     }
   }
   const auto chosen = accounts.find("default");
   if (chosen == accounts.end() || chosen->second.host.empty()) return false;
-  server = chosen->second.host;
-  if (!chosen->second.port.empty() && chosen->second.port != "25") server += ":" + chosen->second.port;
-  address = chosen->second.from;
+  const MsmtpAccount& account = chosen->second;
+  result.server = account.host;
+  if (!account.port.empty() && account.port != "25") result.server += ":" + account.port;
+  result.address = account.from;
+  result.security = SecurityOf(account);
+  if (!account.auth.empty()) result.authOn = account.auth == "off" ? "0" : "1";
+  result.user = account.user;
   return true;
 }
 
@@ -139,43 +173,56 @@ std::vector<std::string> MsmtpConfigPaths() {
 }
 
 bool FindDesktopMailAccount(std::string& server, std::string& address, std::string* security) {
-  server.clear();
-  address.clear();
-  if (security) security->clear();
-  if (ReadRegisteredAccount(server, address)) return true;
-  server.clear();
-  address.clear();
+  MailAccount account;
+  const bool found = FindDesktopMailAccount(account);
+  server = account.server;
+  address = account.address;
+  if (security) *security = account.security;
+  return found;
+}
+
+bool FindDesktopMailAccount(MailAccount& account) {
+  account = MailAccount{};
+  if (ReadRegisteredAccount(account.server, account.address)) return true;
+  account = MailAccount{};
   for (const std::string& path : MsmtpConfigPaths()) {
     if (const auto text = ReadWholeFile(path)) {
       // msmtp uses the first file it finds.
-      if (ReadMsmtpDefaultAccount(*text, server, address)) return true;
+      if (ReadMsmtpDefaultAccount(*text, account)) return true;
       break;
     }
   }
+  account = MailAccount{};
   ThunderbirdAccount thunderbird;
   if (!FindThunderbirdAccount(thunderbird)) return false;
-  server = thunderbird.server;
-  address = thunderbird.address;
-  if (security) *security = thunderbird.security;
+  account.server = thunderbird.server;
+  account.address = thunderbird.address;
+  account.security = thunderbird.security;
   return true;
 }
 
-void ApplyEmailDefaults() {
+std::vector<std::pair<std::string, std::string>> ApplyEmailDefaults() {
+  std::vector<std::pair<std::string, std::string>> written;
   const std::string done = GetSetting(settings::kEmail, settings::kDefaultsSet);
-  if (SwitchDefaultOff(done)) return;
+  if (SwitchDefaultOff(done)) return written;
   MarkEmailDefaultsDone();
-  std::string server;
-  std::string address;
-  std::string security;
-  if (!FindDesktopMailAccount(server, address, &security)) return;
-  const auto fill = [](const char* name, const std::string& value) {
-    if (!value.empty() && GetSetting(settings::kEmail, name).empty()) {
-      SetSetting(settings::kEmail, name, CutToUnits(value, kTextLimit));
-    }
+  MailAccount account;
+  if (!FindDesktopMailAccount(account)) return written;
+  const auto fill = [&written](const char* name, const std::string& value) {
+    if (value.empty() || !GetSetting(settings::kEmail, name).empty()) return false;
+    const std::string kept = CutToUnits(value, kTextLimit);
+    SetSetting(settings::kEmail, name, kept);
+    written.emplace_back(name, kept);
+    return true;
   };
-  fill(settings::kMailSmtpHost, server);
-  fill(settings::kReplyToEmail, address);
-  fill(settings::kSmtpSecurity, security);
+  const bool serverImported = fill(settings::kMailSmtpHost, account.server);
+  fill(settings::kReplyToEmail, account.address);
+  fill(settings::kSmtpSecurity, account.security);
+  fill(settings::kSmtpAuthOn, account.authOn);
+  fill(settings::kSmtpUserName, account.user);
+  // The imported server is meant to be used: without this the mail would go to the local mail system.
+  if (serverImported) fill(settings::kUseMapi, "0");
+  return written;
 }
 
 void MarkEmailDefaultsDone() { SetSetting(settings::kEmail, settings::kDefaultsSet, "1"); }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillo {
@@ -23,11 +24,21 @@ inline constexpr const char* kOutlookProfileKeyFormat =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles\\%s";
 inline constexpr const char* kOutlookAccountMarker = "{ED475418-B0D6-11D2-8C3B-00104B2A6676}";
 
-// When "DefaultsSet" is not yet on: turns it on and fills "MailSMTPHost" and
-// "ReplyToEmail" (and "SMTPSecurity" when the account names its security)
-// from the desktop mail account, when one is found, each only when it is
-// still empty: what the user chose is never replaced.
-void ApplyEmailDefaults();
+// What a desktop mail account says about sending; empty fields it does not say.
+struct MailAccount {
+  std::string server;    // "host" or "host:port"
+  std::string address;   // the sender's address
+  std::string security;  // an "SMTPSecurity" value
+  std::string user;      // the login name
+  std::string authOn;    // "1" or "0" ("SMTPAuthOn")
+};
+
+// When "DefaultsSet" is not yet on: turns it on and fills "MailSMTPHost",
+// "ReplyToEmail", "SMTPSecurity", "SMTPAuthOn" and "SMTPUserName" from what
+// the desktop mail account says, and "UseMAPI" 0 when it gave the server,
+// each only when it is still empty: what the user chose is never replaced.
+// Returns the settings it wrote, (name, value), in that order.
+std::vector<std::pair<std::string, std::string>> ApplyEmailDefaults();
 
 // Turns "DefaultsSet" on. Whoever writes an email setting for the user (the
 // settings dialog, `quillo-tool setting set Email ...`, the password) calls it,
@@ -41,11 +52,14 @@ void MarkEmailDefaultsDone();
 // `security` (when given) an "SMTPSecurity" value, or empty when the
 // account does not say. False when no server was found.
 bool FindDesktopMailAccount(std::string& server, std::string& address, std::string* security = nullptr);
+bool FindDesktopMailAccount(MailAccount& account);
 
 // The server ("host" or "host:port") and "from" address of the account named
 // "default" in an msmtp configuration text, with what it inherits from
 // "defaults" and from the accounts it names. False without such an account or host.
 bool ReadMsmtpDefaultAccount(std::string_view config, std::string& server, std::string& address);
+// The same with the TLS mode ("tls", "tls_starttls"), "auth" and "user" of the account.
+bool ReadMsmtpDefaultAccount(std::string_view config, MailAccount& account);
 
 // The msmtp configuration files of the user, in the order msmtp reads them.
 std::vector<std::string> MsmtpConfigPaths();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "mail/email_setting_names.h"
 #include "mail/mailbox.h"
 #include "mail/password_store.h"
@@ -41,6 +43,18 @@ int Refuse(SendFailure* failure, const char* step, std::string detail) {
 
 }  // namespace
 
+std::string ExpandUserHome(std::string_view path) {
+  if (path != "~" && !path.starts_with("~/")) return std::string(path);
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::string(path);
+  std::string expanded(home);
+  if (path.size() > 1) {
+    if (!expanded.empty() && expanded.back() == '/') expanded.pop_back();
+    expanded += path.substr(1);
+  }
+  return expanded;
+}
+
 bool HasControlCharacters(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -66,7 +80,7 @@ SmtpRequest SmtpRequestFromSettings(const MailRequest& request) {
   }
   smtp.sendDirect = !useServer || SwitchDefaultOn(setting(settings::kSendDirect));
   smtp.security = ParseSmtpSecurity(setting(settings::kSmtpSecurity));
-  smtp.caFile = setting(settings::kSmtpCaFile);
+  smtp.caFile = ExpandUserHome(setting(settings::kSmtpCaFile));
   return smtp;
 }
 

@@ -27,6 +27,10 @@ int SendMail(const MailRequest& request, const Event* stop, const MailOptions& o
 // True when the text holds a byte below 32 or DEL.
 bool HasControlCharacters(std::string_view text);
 
+// A path with "~" or "~/..." at its start made absolute with $HOME, as a shell
+// would; anything else (and "~user/...") as it is.
+std::string ExpandUserHome(std::string_view path);
+
 // The SMTP request the current settings make of a message.
 SmtpRequest SmtpRequestFromSettings(const MailRequest& request);
 

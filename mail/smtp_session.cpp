@@ -13,6 +13,8 @@ namespace quillo {
 
 namespace {
 
+constexpr std::uint16_t kSubmissionPort = 587;
+
 constexpr const char* kSenderFormat = "Quillo@%s";
 constexpr std::size_t kProtocolTextLimit = 119;  // bytes of a name or address on a protocol line
 constexpr std::uint16_t kImplicitTlsPort = 465;
@@ -87,6 +89,7 @@ class Dialogue {
       *failure_ = {step, code, stopped ? "stopped" : EscapeControls(detail)};
       failure_->accepted = std::move(settled.accepted);
       failure_->refused = std::move(settled.refused);
+      failure_->direct = settled.direct;
     }
     return stopped ? 1 : 2;
   }
@@ -131,6 +134,7 @@ int Dialogue::Send() {
     }
     if (!request_.sendDirect) return Fail("connect", 0, "cannot connect to " + request_.server);
   }
+  if (failure_) failure_->direct = true;
   return SendDirect();
 }
 
@@ -173,10 +177,25 @@ int Dialogue::Converse() {
   if (implicitTls) {
     const int result =
         connection_.stream().StartTls({request_.caFile}, tlsHost_, options_.limits.tlsHandshakeMs, connection_.stop());
-    if (result != 0) return Fail("TLS", 0, connection_.stream().lastError());
+    if (result != 0) {
+      std::string error = connection_.stream().lastError();
+      // A plain server greets in clear text, which the handshake cannot read.
+      if (!connection_.StopRequested() && error.find("certificate") == std::string::npos) {
+        error += "; if the server speaks plain SMTP first (as on ports 25 and 587), set \"SMTPSecurity\" starttls";
+      }
+      return Fail("TLS", 0, error);
+    }
   }
   int code = ReadReply(connection_);
-  if (code != 220) return Fail("greeting", code, Reason(code));
+  if (code != 220) {
+    std::string reason = Reason(code);
+    // A server that expects TLS from the start says nothing until it gets it.
+    if (code == 0 && viaServer_ && !connection_.stream().secure() && !connection_.StopRequested() &&
+        port_ != kSmtpPort && port_ != kSubmissionPort) {
+      reason += "; if the server expects TLS from the start (as on port 465), set \"SMTPSecurity\" tls";
+    }
+    return Fail("greeting", code, reason);
+  }
 
   // EHLO tells whether the server offers STARTTLS; HELO is kept for servers that refuse EHLO.
   const bool wantsExtensions = !request_.user.empty() || (security != SmtpSecurity::kNone && !connection_.stream().secure());
@@ -198,7 +217,13 @@ int Dialogue::Converse() {
   // The last EHLO reply (after STARTTLS, the second) says what the server takes.
   sizeOffered_ = ehloDone && Offers(connection_.replyLines(), "SIZE");
   sizeLimit_ = sizeOffered_ ? OfferedSize(connection_.replyLines()) : 0;
-  if (viaServer_ && !request_.user.empty() && (connection_.stream().secure() || security == SmtpSecurity::kNone)) {
+  if (viaServer_ && !request_.user.empty()) {
+    // The password never goes out in clear unless the user chose "none"; nor does the message go unauthenticated.
+    if (!connection_.stream().secure() && security != SmtpSecurity::kNone) {
+      return Fail("authentication", 0,
+                  "the server offers no TLS, so the password was not sent (\"SMTPAuthOn\" is 1): use the server's TLS "
+                  "port with \"SMTPSecurity\" tls, or set \"SMTPAuthOn\" 0");
+    }
     code = Authenticate();
     if (code != 0) return code;
   }
@@ -240,7 +265,11 @@ int Dialogue::SecureIfWanted(bool& ehloDone) {
 
 int Dialogue::Authenticate() {
   int code = Command("AUTH LOGIN\r\n");
-  if (code != 334) return 0;  // no AUTH LOGIN here: go on without it
+  if (code != 334) {
+    if (code == 0) return Fail("AUTH LOGIN", 0, Reason(0));
+    return Fail("AUTH LOGIN", code,
+                LastReply() + " (AUTH LOGIN not offered: set \"SMTPAuthOn\" 0 if the server needs no login)");
+  }
   // Each credential goes whole on one line (RFC 4954), however long an API key is.
   code = Command(Base64Encode(request_.user) + "\r\n");
   if (code != 334) return code == 0 ? Fail("AUTH LOGIN", 0, "no answer to the user name: " + Reason(0)) : 0;

@@ -72,6 +72,10 @@ struct SendFailure {
   // delivered only for the first).
   std::vector<std::string> accepted{};
   std::vector<RecipientRefusal> refused{};
+  // Set when the message went (or was tried) straight to the recipients'
+  // mail exchangers: the server was unreachable and "SendDirect" allowed it,
+  // or no server is used.
+  bool direct = false;
 };
 
 // 0 delivered, 1 stopped, 2 failed.

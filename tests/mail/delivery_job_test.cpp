@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/folders.h"
+#include "platform/net/mx_lookup.h"
 #include "platform/path.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -284,15 +285,71 @@ TEST_F(DeliveryJobTest, AGroupWithoutAddressesFailsForGoodAndKeepsTheRecording) 
 }
 
 TEST_F(DeliveryJobTest, AnUnreachableServerIsTransientAndTheRecordingStays) {
-  SetSetting(settings::kEmail, settings::kMailSmtpHost, "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
+  const std::string server = "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+  SetSetting(settings::kEmail, settings::kMailSmtpHost, server);
   EXPECT_EQ(Run("bob@example.org"), 2);
   EXPECT_EQ(report_.lastFailure.step, "connect");
   EXPECT_EQ(report_.kind, FailureKind::kTransient);
   EXPECT_THAT(report_.pending, ElementsAre("bob@example.org"));
-  // The spool logs when it tries again; no "retry recording" line for a message that is not lost.
-  EXPECT_THAT(log_.entries().back(), Pair(std::string("Sending file to : bob@example.org"), false));
+  // The log names the server it could not reach; the spool logs when it tries again, so no
+  // "retry recording" line for a message that is not lost.
+  ASSERT_GE(log_.entries().size(), 2u);
+  EXPECT_THAT(log_.entries()[log_.entries().size() - 2], Pair(std::string("Sending file to : bob@example.org"), false));
+  EXPECT_THAT(log_.entries().back(),
+              Pair("The mail server is unreachable: cannot connect to " + server + ". Check \"MailSMTPHost\" and the network.",
+                   false));
   EXPECT_TRUE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
+}
+
+// Every exchanger of every domain is the loopback peer.
+class LoopbackExchangers : public MxResolver {
+ public:
+  MxAnswer Lookup(const std::string&) override { return {MxStatus::kFound, {{10, "127.0.0.1"}}}; }
+};
+
+TEST_F(DeliveryJobTest, EveryDirectDeliverySaysSoInTheLog) {
+  LoopbackExchangers exchangers;
+  options_.mail.smtp.resolver = &exchangers;
+  SetSetting(settings::kEmail, settings::kSendDirect, "");  // empty: on, as by default
+  const std::string server = "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+  struct Case {
+    const char* name;
+    Script script;
+    int result;
+    const char* verb;
+  } cases[] = {
+      {"delivered", Accepting(), 0, "went"},
+      {"refused there too", RejectingTheRecipient(), 2, "was tried"},
+  };
+  const auto linesSince = [this](std::size_t first) {
+    const auto all = log_.entries();
+    return std::vector<std::pair<std::string, bool>>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  };
+  for (Case& c : cases) {
+    const std::size_t first = log_.entries().size();
+    report_ = {};
+    recording_ = WriteRecording("quillo12.wav");
+    ScriptedServer exchanger(c.script);
+    options_.mail.smtp.directPort = exchanger.port();
+    SetSetting(settings::kEmail, settings::kMailSmtpHost, server);
+    EXPECT_EQ(Run("bob@example.org"), c.result) << c.name;
+    const std::string expected = "The mail server " + server + " could not be reached: the message to bob@example.org " +
+                                 c.verb + " directly to the recipient's mail server (\"SendDirect\" 0 turns this off).";
+    EXPECT_THAT(linesSince(first), testing::Contains(Pair(expected, true))) << c.name;
+  }
+  // Without any server the mail always goes directly: said as well.
+  const std::size_t first = log_.entries().size();
+  report_ = {};
+  recording_ = WriteRecording("quillo12.wav");
+  ScriptedServer exchanger(Accepting());
+  options_.mail.smtp.directPort = exchanger.port();
+  SetSetting(settings::kEmail, settings::kUseSmtpHost, "0");
+  EXPECT_EQ(Run("bob@example.org"), 0);
+  EXPECT_THAT(linesSince(first),
+              testing::Contains(Pair("No mail server is set (\"UseSMTPHost\" 0): the message to bob@example.org went "
+                                     "directly to the recipient's mail server.",
+                                     true)));
 }
 
 TEST_F(DeliveryJobTest, NothingToDoFailsWithoutALineAndKeepsTheRecording) {

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -267,6 +270,23 @@ TEST_F(SendMailTest, SettingsMakeTheSmtpRequest) {
   EXPECT_FALSE(request.sendDirect);
   EXPECT_EQ(request.security, SmtpSecurity::kStartTls);
   EXPECT_EQ(request.caFile, "/etc/ca.pem");
+  // "~/" is the user's home, as in a shell; nothing else is changed.
+  const char* savedHome = std::getenv("HOME");
+  const std::string restoreHome = savedHome ? savedHome : "";
+  ::setenv("HOME", "/home/alice/", 1);
+  for (const auto& [stored, used] : std::vector<std::pair<std::string, std::string>>{
+           {"~/certs/ca.pem", "/home/alice/certs/ca.pem"},
+           {"~", "/home/alice/"},
+           {"~bob/ca.pem", "~bob/ca.pem"},
+           {"/srv/~/ca.pem", "/srv/~/ca.pem"}}) {
+    email("SMTPCAFile", stored.c_str());
+    EXPECT_EQ(SmtpRequestFromSettings(Request()).caFile, used) << stored;
+  }
+  if (savedHome) {
+    ::setenv("HOME", restoreHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 
   // No server: direct sending only, whatever "SendDirect" says.
   email(settings::kUseSmtpHost, "0");

@@ -139,10 +139,11 @@ class MailToolTest(quillo_script.HomeTestCase):
     def set(self, name, value):
         self.tool_ok("setting", "set", "Email", name, value)
 
-    def smtp_settings(self, port, security=None, ca=True):
+    def smtp_settings(self, port, security=None, ca=True, auth=True):
+        """auth=False: a plain server that takes mail without a login (with one on, "auto" would refuse it)."""
         self.set("UseMAPI", "0")
         self.set("MailSMTPHost", f"localhost:{port}")
-        self.set("SMTPAuthOn", "1")
+        self.set("SMTPAuthOn", "1" if auth else "0")
         self.set("SMTPUserName", "alice")
         self.set("ReplyToEmail", "me@example.net")
         self.set("SendDirect", "0")
@@ -197,22 +198,27 @@ class MailToolTest(quillo_script.HomeTestCase):
             self.smtp_settings(server.port)
             self.tool_ok("password", "set", input="wrong\n")
             result = self.send()
-            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.returncode, 1)
             self.assertRegex(result.stderr, r"^quillo-tool: sending failed at AUTH LOGIN \(server reply 535\)")
             self.tool_ok("password", "set", input="s3cret\n")
             self.tool_ok("setting", "set", "Email", "SMTPCAFile", "")
             result = self.send()
-            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.returncode, 1)
             self.assertIn("sending failed at TLS", result.stderr)
             self.assertIn("certificate", result.stderr)
         self.assertEqual(server.recorder.messages, [])
 
-    def test_password_never_goes_out_in_the_clear(self):
-        # The server offers AUTH but no STARTTLS: "auto" goes on without authenticating.
+    def test_password_never_goes_out_in_the_clear_nor_the_message_unauthenticated(self):
+        # The server offers AUTH but no STARTTLS: "auto" refuses to go on and says why.
         with SmtpServer("plain") as server:
             self.smtp_settings(server.port, ca=False)
             result = self.send()
-            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("sending failed at authentication: the server offers no TLS", result.stderr)
+            self.assertIn('"SMTPAuthOn" 0', result.stderr)
+            # The way out it names works.
+            self.tool_ok("setting", "set", "Email", "SMTPAuthOn", "0")
+            self.assertEqual(self.send().returncode, 0)
         self.assertEqual(server.recorder.auth, [])
         self.assertEqual(len(server.recorder.messages), 1)
 
@@ -263,13 +269,13 @@ class MailToolTest(quillo_script.HomeTestCase):
         stopped = time.monotonic()
         tool.send_signal(signal.SIGTERM)
         _, stderr = tool.communicate(timeout=10)
-        self.assertEqual(tool.returncode, 1, stderr)
+        self.assertEqual(tool.returncode, 143, stderr)
         self.assertLess(time.monotonic() - stopped, 1.0)
         self.assertIn("cancelled", stderr)
 
     def test_header_injection_sends_nothing(self):
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             result = self.tool("mail", "--to", "a@example.org\r\nRCPT TO:<eve@evil.example>", "--subject", "x")
             self.assertEqual(result.returncode, 2)
             result = self.tool("mail", "--to", "a@example.org", "--subject", "hi\nBcc: eve@evil.example")
@@ -280,13 +286,15 @@ class MailToolTest(quillo_script.HomeTestCase):
         for args in (["mail"], ["mail", "--to"], ["mail", "--to", "a@b.cd", "extra"], ["mail", "--bogus", "x"],
                      ["password"], ["password", "show"], ["email"], ["email", "frob"]):
             self.assertEqual(self.tool(*args).returncode, 2, args)
+        # A missing file is a failure like any absent input (1), not a misuse of the command line (2).
         result = self.tool("mail", "--to", "a@b.cd", "--body-file", os.path.join(self.work, "missing.txt"))
-        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read", result.stderr)
 
 
     def test_recipients_as_people_write_them(self):
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             result = self.tool("mail", "--to", "Anna Berg <anna@example.org>; \"Lee, Bo\" <bo@example.org>,"
                                " c@example.org", "--subject", "x")
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -300,7 +308,7 @@ class MailToolTest(quillo_script.HomeTestCase):
         refused = ["a@x.org> NOTIFY=NEVER ORCPT=rfc822;y@z.org", "Anna <anna@example.org", "a@x.org; just words",
                    "alice@localhost", "-oQ/tmp/x@example.org"]
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             for to in refused:
                 result = self.tool("mail", "--to", to, "--subject", "x")
                 self.assertEqual(result.returncode, 2, to)
@@ -350,7 +358,7 @@ class MailToolTest(quillo_script.HomeTestCase):
             self.set("MailSMTPHost", f"127.0.0.1:{port}")
             self.set("SendDirect", "0")
             result = self.tool("mail", "--to", "a@example.org")
-            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertEqual(result.returncode, 1, result.stderr)
             for control in ("\x1b", "\x07", "\r"):
                 self.assertNotIn(control, result.stderr)
             self.assertIn("\\x1b]0;owned\\x07\\x1b[2J\\rFAKE", result.stderr)
@@ -361,7 +369,7 @@ class MailToolTest(quillo_script.HomeTestCase):
         with open(self.body, "w", encoding="utf-8") as f:
             f.write(body)
         with SmtpServer("plain") as server:
-            self.smtp_settings(server.port, ca=False)
+            self.smtp_settings(server.port, ca=False, auth=False)
             to = "J\u00fcrgen M\u00fcller <j@example.org>, " + ", ".join(f"member{i}@example.org" for i in range(12))
             result = self.tool("mail", "--to", to, "--subject", subject, "--body-file", self.body)
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -400,18 +408,55 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         listing = self.tool_ok("setting", "list", "Email").stdout
         self.assertIn("_SMTPPassword = <binary, 10 bytes>", listing)
 
-    def test_email_defaults_from_msmtp_once(self):
+    def msmtp_home(self, config_text):
         home = tempfile.mkdtemp(prefix="quillo-msmtp-")
         self.addCleanup(__import__("shutil").rmtree, home, True)
         with open(os.path.join(home, ".msmtprc"), "w") as config:
-            config.write("defaults\nport 587\naccount default\nhost smtp.home.example\nfrom me@home.example\n")
+            config.write(config_text)
         self.env["HOME"] = home
         self.env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
-        result = self.tool_ok("email", "defaults")
-        self.assertEqual(result.stdout, "MailSMTPHost: smtp.home.example:587\nReplyToEmail: me@home.example\n")
-        self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
-        self.assertIn("MailSMTPHost: mine.example.org", self.tool_ok("email", "defaults").stdout)
 
+    def test_email_defaults_import_everything_the_msmtp_account_says(self):
+        cases = [
+            # msmtp configuration, what is imported (in order)
+            ("defaults\nport 587\ntls on\nauth on\naccount default\nhost smtp.home.example\nfrom me@home.example\n"
+             "user me\n",
+             [("MailSMTPHost", "smtp.home.example:587"), ("ReplyToEmail", "me@home.example"),
+              ("SMTPSecurity", "starttls"), ("SMTPAuthOn", "1"), ("SMTPUserName", "me"), ("UseMAPI", "0")]),
+            ("account base\nhost smtp.x.example\nport 465\ntls on\ntls_starttls off\nauth login\nuser u@x.example\n"
+             "account default : base\nfrom me@x.example\n",
+             [("MailSMTPHost", "smtp.x.example:465"), ("ReplyToEmail", "me@x.example"), ("SMTPSecurity", "tls"),
+              ("SMTPAuthOn", "1"), ("SMTPUserName", "u@x.example"), ("UseMAPI", "0")]),
+            ("account default\nhost relay.lan\ntls off\nauth off\n",
+             [("MailSMTPHost", "relay.lan"), ("SMTPSecurity", "none"), ("SMTPAuthOn", "0"), ("UseMAPI", "0")]),
+        ]
+        for config, imported in cases:
+            with self.subTest(config=config):
+                self.setUp()
+                self.msmtp_home(config)
+                out = self.tool_ok("email", "defaults").stdout.splitlines()
+                self.assertEqual([line for line in out if line.startswith("imported ")],
+                                 [f"imported {name}: {value}" for name, value in imported])
+                for name, value in imported:
+                    self.assertEqual(self.tool_ok("setting", "get", "Email", name).stdout, value + "\n")
+                # Once only: the user's own choice afterwards is kept.
+                self.tool_ok("setting", "set", "Email", "MailSMTPHost", "mine.example.org")
+                again = self.tool_ok("email", "defaults").stdout
+                self.assertFalse([line for line in again.splitlines() if line.startswith("imported ")])
+                self.assertIn("MailSMTPHost: mine.example.org", again)
+
+    def test_email_defaults_fill_only_empty_values(self):
+        self.msmtp_home("account default\nhost smtp.home.example\ntls on\nauth on\nuser me\n")
+        # Written straight into the store, so that the defaults still run once.
+        self.tool_ok("setting", "set", "Email", "UseMAPI", "1")
+        self.tool_ok("setting", "set", "Email", "SMTPSecurity", "tls")
+        self.tool_ok("setting", "delete", "Email", "DefaultsSet")
+        out = self.tool_ok("email", "defaults").stdout.splitlines()
+        self.assertEqual([line for line in out if line.startswith("imported ")],
+                         ["imported MailSMTPHost: smtp.home.example", "imported SMTPAuthOn: 1",
+                          "imported SMTPUserName: me"])
+        self.assertIn("UseMAPI: 1", out)
+        self.assertIn("SMTPSecurity: tls", out)
 
     def test_settings_written_with_the_tool_are_never_replaced_by_defaults(self):
         """A default msmtp account must not take over the server the user set (nor get the password)."""
@@ -425,7 +470,8 @@ class PasswordAndDefaultsTest(quillo_script.HomeTestCase):
         self.tool_ok("setting", "set", "Email", "ReplyToEmail", "me@mine.example.org")
         self.assertEqual(self.tool_ok("setting", "get", "Email", "DefaultsSet").stdout, "1\n")
         result = self.tool_ok("email", "defaults")
-        self.assertEqual(result.stdout, "MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n")
+        self.assertFalse([line for line in result.stdout.splitlines() if line.startswith("imported ")])
+        self.assertIn("MailSMTPHost: mine.example.org\nReplyToEmail: me@mine.example.org\n", result.stdout)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "mail/smtp_session.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/base64.h"
+#include "mail/delivery_state.h"
 #include "platform/event.h"
 #include "platform/net/mx_lookup.h"
 #include "tests/mail/scripted_server.h"
@@ -24,7 +26,9 @@ using test::ReadSlowly;
 using test::Say;
 using test::ScriptedServer;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr const char* kName = "client.test";
 
@@ -92,16 +96,17 @@ TEST_F(SmtpSessionTest, AuthLoginThenTheEnvelope) {
   EXPECT_THAT(server.Data()[0], testing::HasSubstr("\r\nFrom: alice@example.net\r\nTo: bob@example.org\r\n"));
 }
 
-TEST_F(SmtpSessionTest, RefusedAuthLoginGoesOnWithoutIt) {
+TEST_F(SmtpSessionTest, AuthLoginNotOfferedFailsNamingTheSetting) {
   for (const char* refusal : {"502 not here", "504 unknown mechanism"}) {
-    ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say(refusal), Hear(), Say("250 ok"),
-                           Hear(), Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(),
-                           Say("221 bye")});
+    ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say(refusal)});
     SmtpRequest request = Request(server);
     request.user = "alice";
-    EXPECT_EQ(Send(request), 0) << refusal;
-    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "AUTH LOGIN", "MAIL FROM:<Quillo@127.0.0.1>",
-                                            "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+    EXPECT_EQ(Send(request), 2) << refusal;
+    // Nothing goes out unauthenticated when the user asked for a login.
+    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "AUTH LOGIN"));
+    EXPECT_EQ(failure_.step, "AUTH LOGIN");
+    EXPECT_EQ(failure_.replyCode, std::atoi(refusal));
+    EXPECT_THAT(failure_.detail, testing::AllOf(HasSubstr(refusal), HasSubstr("\"SMTPAuthOn\" 0")));
   }
 }
 
@@ -116,17 +121,25 @@ TEST_F(SmtpSessionTest, RejectedPasswordFailsAndAnEmptyOneIsAnEmptyLine) {
   EXPECT_EQ(failure_.replyCode, 535);
 }
 
-TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSent) {
-  // "auto": the server offers no STARTTLS, so the dialogue goes on unauthenticated.
-  ScriptedServer server({Say("220 hi"), Hear(), Say("250-hi\n250 AUTH LOGIN"), Hear(), Say("250 ok"), Hear(),
-                         Say("250 ok"), Hear(), Say("354 go"), HearData(), Say("250 ok"), Hear(), Say("221 bye")});
+TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSentNorTheMessageUnauthenticated) {
+  // "auto": the server offers AUTH but no STARTTLS; the send fails naming the cause and the settings.
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250-hi\n250 AUTH LOGIN"), Hear(), Say("221 bye")});
   SmtpRequest request = Request(server);
   request.security = SmtpSecurity::kAuto;
   request.user = "alice";
   request.password = "s3cret";
-  EXPECT_EQ(Send(request), 0);
-  EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
-                                          "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+  EXPECT_EQ(Send(request), 2);
+  const std::vector<std::string> heard = server.Heard();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard[0], "EHLO client.test");
+  for (const std::string& line : heard) {
+    EXPECT_FALSE(line.starts_with("AUTH") || line.starts_with("MAIL") || line == Base64Encode("s3cret")) << line;
+  }
+  EXPECT_EQ(failure_.step, "authentication");
+  EXPECT_THAT(failure_.detail,
+              testing::AllOf(HasSubstr("no TLS"), HasSubstr("\"SMTPSecurity\" tls"), HasSubstr("\"SMTPAuthOn\" 0")));
+  // Only a settings change helps: the record waits for one instead of retrying.
+  EXPECT_EQ(ClassifyFailure(failure_), FailureKind::kHeld);
 }
 
 TEST_F(SmtpSessionTest, RequiredTlsThatTheServerCannotDoFails) {
@@ -140,13 +153,40 @@ TEST_F(SmtpSessionTest, RequiredTlsThatTheServerCannotDoFails) {
     EXPECT_EQ(failure_.step, "STARTTLS");
   }
   {
-    // Implicit TLS: the handshake meets a plain greeting.
+    // Implicit TLS: the handshake meets a plain greeting; the message suggests STARTTLS.
     ScriptedServer server({Say("220 hi"), Pause(500)});
     SmtpRequest request = Request(server);
     request.security = SmtpSecurity::kTls;
     EXPECT_EQ(Send(request), 2);
     EXPECT_EQ(failure_.step, "TLS");
+    EXPECT_THAT(failure_.detail, HasSubstr("set \"SMTPSecurity\" starttls"));
     EXPECT_THAT(server.Heard(), IsEmpty());
+  }
+}
+
+TEST_F(SmtpSessionTest, AGreetingThatNeverComesSuggestsImplicitTlsOffTheClearTextPorts) {
+  // A server expecting TLS from the start waits silently for the handshake.
+  options_.limits.replyMs = 300;
+  for (const SmtpSecurity security : {SmtpSecurity::kAuto, SmtpSecurity::kStartTls}) {
+    ScriptedServer server({Pause(1500)});
+    SmtpRequest request = Request(server);
+    request.security = security;
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_EQ(failure_.step, "greeting");
+    EXPECT_EQ(failure_.replyCode, 0);
+    EXPECT_THAT(failure_.detail, HasSubstr("set \"SMTPSecurity\" tls"));
+  }
+  {
+    // Silence from a server answering the exchangers' port says nothing about TLS.
+    ScriptedServer server({Pause(1500)});
+    options_.directPort = server.port();
+    resolver_ = TableResolver({{"example.org", Exchangers({{10, "127.0.0.1"}})}});
+    SmtpRequest request = Request(server);
+    request.server.clear();
+    request.sendDirect = true;
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_EQ(failure_.step, "greeting");
+    EXPECT_THAT(failure_.detail, Not(HasSubstr("SMTPSecurity")));
   }
 }
 

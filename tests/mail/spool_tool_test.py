@@ -148,7 +148,7 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.assertTrue(self.server.recorder.rcpt_seen.wait(30))
         process.send_signal(signal.SIGINT)
         out, err = process.communicate(timeout=10)
-        self.assertEqual(process.returncode, 1, err)
+        self.assertEqual(process.returncode, 130, err)
         self.assertIn("stopped", err)
         self.assertNotIn("successfully", out)
 

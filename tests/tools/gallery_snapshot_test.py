@@ -21,6 +21,17 @@ class GallerySnapshotTest(quillo_script.HomeTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return read_png(out)
 
+    def test_help_says_what_it_is_and_exits_0(self):
+        env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for flag in ("--help", "-h"):
+            result = subprocess.run([gallery_path(), flag], capture_output=True, text=True, timeout=30, env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("developer demo of Quillo's window system", result.stdout)
+            self.assertIn("--snapshot FILE.png", result.stdout)
+        result = subprocess.run([gallery_path(), "--bogus"], capture_output=True, text=True, timeout=30, env=env)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("usage: quillo-gallery", result.stderr)
+
     def test_portrait_and_landscape_screens(self):
         width, height, rows = self.snapshot()
         self.assertEqual((width, height), (240, 320))

@@ -18,11 +18,27 @@ namespace {
 using namespace quillo;
 using namespace quillo::win;
 
+constexpr const char* kUsage =
+    "usage: quillo-gallery [--scale N] [--snapshot-on-key FILE] [--controls] | --snapshot FILE.png [--landscape] "
+    "[--controls]\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: quillo-gallery [--scale N] [--snapshot-on-key FILE] [--controls] | --snapshot FILE.png [--landscape] "
-               "[--controls]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs("quillo-gallery: a developer demo of Quillo's window system: every control in one dialog, in a window\n"
+             "on the X display, or rendered headless into a PNG file. It is not the Quillo program (that is quillo).\n\n",
+             stdout);
+  std::fputs(kUsage, stdout);
+  std::fputs("  --scale N                 screen pixels per window pixel, 1 to 8 (default 2)\n"
+             "  --snapshot-on-key FILE    F12 in the window writes FILE (PNG) and FILE.txt (the window list)\n"
+             "  --controls                open the custom-controls page at once\n"
+             "  --snapshot FILE.png       headless: render, write the PNG, exit\n"
+             "  --landscape               with --snapshot: the landscape layout\n",
+             stdout);
+  return 0;
 }
 
 // The loop of a main window: message filters, its pre-translation hook, then
@@ -51,6 +67,7 @@ int main(int argc, char** argv) {
   int scale = 2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Help();
     if (arg == "--snapshot" && i + 1 < argc) {
       snapshot = argv[++i];
     } else if (arg == "--snapshot-on-key" && i + 1 < argc) {

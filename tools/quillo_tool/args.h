@@ -12,6 +12,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 // Not delivered yet: the record waits in the spool for its next attempt (or for the settings).
 inline constexpr int kExitDeferred = 3;
+// Stopped by a signal: 128 + its number, as a shell reports a process the signal ended
+// (130 for SIGINT, 143 for SIGTERM). What the command was doing is left as it was.
+constexpr int ExitForSignal(int signalNumber) { return 128 + signalNumber; }
 
 class Args {
  public:

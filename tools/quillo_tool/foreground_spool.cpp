@@ -62,8 +62,8 @@ void ForegroundSpool::Wait() {
   const sigset_t signals = StopSignals();
   const timespec poll{0, kSignalPollNs};
   while (spool_.IsRunning()) {
-    if (sigtimedwait(&signals, nullptr, &poll) > 0) {
-      stopped_ = true;
+    if (const int signalNumber = sigtimedwait(&signals, nullptr, &poll); signalNumber > 0) {
+      stopSignal_ = signalNumber;
       break;
     }
   }
@@ -95,7 +95,7 @@ std::string Describe(const ForegroundSpool::JobOutcome& outcome) {
 }  // namespace
 
 std::string ForegroundSpool::Problem() const {
-  if (stopped_) return "stopped; the record being delivered stays queued";
+  if (stopped()) return "stopped; the record being delivered stays queued";
   for (const JobOutcome& outcome : outcomes_) {
     if (outcome.result == 1) return "stopped; the record being delivered stays queued";
     if (outcome.result == 2) return Describe(outcome);
@@ -111,14 +111,14 @@ int ForegroundSpool::WaitFor(const SpoolRecord& record) {
       ours = &outcome;
     }
   }
-  if (stopped_ && ours && ours->result == 0) {
+  if (stopped() && ours && ours->result == 0) {
     // The stop came after the server took the message and the record was removed.
     std::cerr << "quillo-tool: stopped after the message was delivered\n";
     return kExitOk;
   }
-  if (stopped_) {
+  if (stopped()) {
     std::cerr << "quillo-tool: " << Problem() << "\n";
-    return kExitFailed;
+    return StoppedExit();
   }
   if (ours && ours->result == 2 && ours->report.kind != FailureKind::kPermanent) {
     std::cerr << "quillo-tool: not delivered yet: " << Describe(*ours) << "\n";

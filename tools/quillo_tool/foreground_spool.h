@@ -12,6 +12,7 @@
 #include "mail/delivery_job.h"
 #include "mail/send_spool.h"
 #include "platform/activity_log.h"
+#include "tools/quillo_tool/args.h"
 
 namespace quillo::tool {
 
@@ -36,7 +37,9 @@ class ForegroundSpool {
   // empty, or stopped by a signal).
   void Wait();
 
-  bool stopped() const { return stopped_; }
+  bool stopped() const { return stopSignal_ != 0; }
+  // The exit status of a command the signal stopped (130, 143).
+  int StoppedExit() const { return ExitForSignal(stopSignal_); }
   const std::vector<JobOutcome>& outcomes() const { return outcomes_; }
   // True when no job was stopped or failed and no message failed.
   bool AllDelivered() const;
@@ -46,7 +49,7 @@ class ForegroundSpool {
   // Waits, then the exit status of a command that queued `record`: 0 when
   // it was delivered, kExitDeferred when it waits for another attempt (said
   // on standard error), 1 when it failed for good (it went to "Failed") or
-  // when another job failed or the worker was stopped.
+  // when another job failed, 130/143 when a signal stopped the worker.
   int WaitFor(const SpoolRecord& record);
 
  private:
@@ -58,7 +61,7 @@ class ForegroundSpool {
   SendSpool spool_;
   Echo echo_;
   sigset_t previousMask_;
-  bool stopped_ = false;
+  int stopSignal_ = 0;  // SIGINT or SIGTERM once one stopped the worker
   std::vector<JobOutcome> outcomes_;  // written by the worker, read after it has ended
 };
 

@@ -20,8 +20,10 @@ constexpr const char* kUsage = "mail --to ADDRESSES [--subject TEXT] [--body-fil
 
 // Set by SIGINT and SIGTERM: the send stops as the delivery worker's would.
 Event* g_stop = nullptr;
+volatile sig_atomic_t g_signal = 0;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signalNumber) {
+  g_signal = signalNumber;
   if (g_stop) g_stop->Set();  // a write(2) to an eventfd: safe in a signal handler
 }
 
@@ -37,9 +39,11 @@ int MailCommand(Args& args) {
   request.attachments = args.TakeAll("--attach", missing);
   if (!haveTo || missing || args.size() != 0) return Usage(kUsage);
   if (const std::string problem = RecipientsProblem(request.to); !problem.empty()) return Fail(kExitUsage, problem);
+  // A line break in the subject would start a header of its own: the caller's mistake, refused as such.
+  if (HasControlCharacters(request.subject)) return Fail(kExitUsage, "the subject holds a control character");
   if (haveBody) {
     const auto body = ReadWholeFile(bodyFile);
-    if (!body) return Fail(kExitUsage, "cannot read " + bodyFile);
+    if (!body) return Fail(kExitFailed, "cannot read " + bodyFile);
     request.body = *body;
   }
   request.replyTo = GetSetting(settings::kEmail, settings::kReplyToEmail);
@@ -54,16 +58,21 @@ int MailCommand(Args& args) {
 
   SendFailure failure;
   const int result = SendMail(request, &stop, {}, &failure);
+  if (failure.direct && result != 1) {
+    std::cerr << "quillo-tool: the mail server could not be reached; the message "
+              << (result == 0 ? "went" : "was tried") << " directly to the recipient's mail server"
+              << " (\"SendDirect\" 0 turns this off)\n";
+  }
   switch (result) {
     case 0:
       std::cout << "delivered to " << EscapeControls(request.to) << "\n";
       return kExitOk;
-    case 1: return Fail(1, "cancelled during " + failure.step);
+    case 1: return Fail(ExitForSignal(g_signal != 0 ? g_signal : SIGINT), "cancelled during " + failure.step);
     default: {
       std::string message = "sending failed at " + failure.step;
       if (failure.replyCode != 0) message += " (server reply " + std::to_string(failure.replyCode) + ")";
       if (!failure.detail.empty()) message += ": " + failure.detail;
-      return Fail(2, message);
+      return Fail(kExitFailed, message);
     }
   }
 }

@@ -23,7 +23,7 @@ constexpr int kMeterWidth = 30;
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-extern "C" void RequestStop(int) { g_stopRequested = 1; }
+extern "C" void RequestStop(int signalNumber) { g_stopRequested = signalNumber; }
 
 // A one-line meter on standard error: -36 dB and below empty, +12 dB full.
 class MeterListener : public RecorderListener {
@@ -75,7 +75,7 @@ int RecordCommand(Args& args) {
   recorder.set_channel(selection.channel);
   recorder.SetRecordVolume(NumberOr(GetSetting(settings::kSettings, settings::kSoundInVolume), 0));
 
-  // Ctrl-C ends the recording and keeps what was recorded.
+  // Ctrl-C or SIGTERM ends the recording and keeps what was recorded.
   g_stopRequested = 0;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
@@ -92,7 +92,9 @@ int RecordCommand(Args& args) {
   }
   recorder.StopRecording();
   meter.EndLine();
-  return output.Commit() ? kExitOk : kExitFailed;
+  if (!output.Commit()) return kExitFailed;
+  // Without --seconds a signal is the normal end; with it, the recording was cut short (the file is kept).
+  return timed && g_stopRequested != 0 ? ExitForSignal(g_stopRequested) : kExitOk;
 }
 
 }  // namespace quillo::tool

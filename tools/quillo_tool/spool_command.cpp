@@ -117,8 +117,9 @@ int RunSpool(bool startup) {
     if (state.held || state.Waiting(now)) ++waiting;
   }
   if (waiting > 0) std::cout << waiting << " record(s) wait for a retry or for the email settings (spool list)\n";
+  if (foreground.stopped()) return Fail(foreground.StoppedExit(), foreground.Problem());
   if (!foreground.AllDelivered()) {
-    bool deferredOnly = !foreground.stopped();
+    bool deferredOnly = true;
     for (const auto& outcome : foreground.outcomes()) {
       if (outcome.result == 1 || (outcome.result == 2 && outcome.report.kind == FailureKind::kPermanent)) {
         deferredOnly = false;
@@ -126,7 +127,8 @@ int RunSpool(bool startup) {
     }
     return Fail(deferredOnly ? kExitDeferred : kExitFailed, foreground.Problem());
   }
-  return kExitOk;
+  // Nothing failed in this run, but records tried earlier still wait for their turn.
+  return waiting > 0 ? kExitDeferred : kExitOk;
 }
 
 }  // namespace
