@@ -275,3 +275,5 @@ int FontFace::Measure(std::u32string_view text) {
 // life of the process: fontconfig's configuration, and the D-Bus connection
 // SDL opens on a desktop. The leak checker of sanitizer builds leaves them be.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// Without a report about them: a program's standard error stays its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -126,7 +126,8 @@ class SpoolToolTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         listing = self.tool_ok("spool", "list").stdout.splitlines()
         path, recipients, state = listing[-1].split("\t")
         self.assertEqual(recipients, "a@example.org")
-        self.assertTrue(state.startswith("waiting after 1 attempt(s), next at "), state)
+        # "due" once the short test "minute" has passed (a slow, sanitized build).
+        self.assertRegex(state, r"^(waiting|due) after 1 attempt\(s\), next at ", state)
         self.assertEqual(self.spool_folder_files(), ["quillo1.wav"])
 
         # The server is back; once the first wait (a "minute") has passed, the record goes.
