@@ -135,18 +135,20 @@ int Recorder::Loudness() const { return LouderOf(LevelSnapshot()); }
 
 void Recorder::CleanSamples(Buffers& buffers, Sample* samples, int frames, int channels) {
   // DC removal: a one-pole high-pass per channel, its state carried across buffers.
+  // Rail samples come out of it a little beyond full scale, so every sample is clipped
+  // afterwards, boosted or not: a 16-bit file would otherwise store them at the opposite rail.
   for (int c = 0; c < channels; ++c) {
     std::int64_t accumulator = buffers.dc[static_cast<std::size_t>(c)];
     for (int i = 0; i < frames; ++i) {
       Sample& x = samples[i * channels + c];
       const std::int64_t y = x - (accumulator >> kDcShift);
-      x = static_cast<Sample>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+      x = static_cast<Sample>(std::clamp(y, kClipLow, kClipHigh));
       accumulator += y * buffers.dcFactor;
     }
     buffers.dc[static_cast<std::size_t>(c)] = accumulator;
   }
   const std::int32_t gain = gain_.load();
-  if (gain > kUnityGain) {
+  if (gain > kUnityDigitalGain) {
     for (int i = 0; i < frames * channels; ++i) {
       const std::int64_t boosted = (static_cast<std::int64_t>(samples[i]) * gain) >> 9;
       samples[i] = static_cast<Sample>(std::clamp(boosted, kClipLow, kClipHigh));

@@ -1,6 +1,8 @@
 #include "capture/recorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -259,6 +261,52 @@ TEST_F(RecorderTest, DigitalGainScalesAndClips) {
   PumpUntil([&] { return events_.recordedMs >= 200; });
   recorder_->StopRecording();
   EXPECT_EQ(sink_->samples[0], 20000 * 16);
+}
+
+// A 250 Hz sine driven 1 dB past full scale, clipped the way a converter clips it.
+class ClippedSineSignal : public SignalGenerator {
+ public:
+  explicit ClippedSineSignal(const PcmFormat& format) : format_(format) {}
+  void Generate(std::int16_t* frames, int count) override {
+    const double amplitude = 32767.0 * std::pow(10.0, 1.0 / 20.0);
+    for (int i = 0; i < count; ++i, ++index_) {
+      const double value = amplitude * std::sin(2 * M_PI * 250.0 * static_cast<double>(index_) / format_.rate);
+      const auto clipped = static_cast<std::int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
+      for (int c = 0; c < format_.channels; ++c) *frames++ = clipped;
+    }
+  }
+
+ private:
+  PcmFormat format_;
+  long long index_ = 0;
+};
+
+TEST_F(RecorderTest, ClippedInputStaysAtItsOwnRailWithAndWithoutBoost) {
+  for (const int volume : {0, 24}) {
+    Make({{"Mic", "clipped", {{8000, 1}}, 0, 0}},
+         [](const std::string&, const PcmFormat& format) { return std::make_unique<ClippedSineSignal>(format); });
+    recorder_->SetRecordVolume(volume);
+    ASSERT_TRUE(Start());
+    PumpUntil([&] { return events_.recordedMs >= 1000; });
+    recorder_->StopRecording();
+    ASSERT_GT(sink_->samples.size(), 8000u);
+    int rail = 0;
+    for (std::size_t i = 0; i < sink_->samples.size(); ++i) {
+      const Sample sample = sink_->samples[i];
+      ASSERT_GE(sample, -0x80000) << i;
+      ASSERT_LE(sample, kPcmFullScale) << i;
+      // What a 16-bit file holds: near a rail, no neighbour may have the opposite sign.
+      const int pcm = ToPcm16(sample);
+      if (std::abs(pcm) > 30000) ++rail;
+      if (i > 0) {
+        const int previous = ToPcm16(sink_->samples[i - 1]);
+        if (std::abs(pcm) > 16000 && std::abs(previous) > 16000) {
+          ASSERT_EQ(pcm > 0, previous > 0) << "volume " << volume << " at " << i;
+        }
+      }
+    }
+    EXPECT_GT(rail, 500) << volume;  // the input really is at the rails
+  }
 }
 
 TEST_F(RecorderTest, LevelsReachTheListener) {
