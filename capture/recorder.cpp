@@ -44,7 +44,7 @@ Recorder::Recorder(WaveInDevices& devices, std::unique_ptr<RecorderNotifier> not
 }
 
 Recorder::~Recorder() {
-  if (state_.load() != kIdle) StopRecording();
+  if (state_.load() != kIdle || holdsSink_) StopRecording();
   Stop(-1);
 }
 
@@ -56,9 +56,12 @@ void Recorder::set_listener(RecorderListener* listener, std::uint32_t cookie) {
 void Recorder::SetRecordVolume(int volume) { gain_.store(ApplyRecordVolume(devices_, device_, channel_, volume)); }
 
 bool Recorder::StartRecording(SinkRef sink, std::int32_t maxMs, int threshold, std::int32_t silenceMs) {
-  if (state_.load() != kIdle) StopRecording();
+  if (state_.load() != kIdle || holdsSink_) StopRecording();
   if (!sink->usable()) return false;
   sink_ = sink;
+  holdsSink_ = true;
+  openFailed_.store(false);
+  openFailedLate_ = false;
   levelChannels_.store(std::min(sink_->channels(), kMaxLevelChannels));
   maxMs_ = maxMs;
   resumeThreshold_ = threshold;
@@ -78,23 +81,39 @@ bool Recorder::StartRecording(SinkRef sink, std::int32_t maxMs, int threshold, s
   }
   // The device could not be opened: let the thread end before the sink is let go.
   Stop(-1);
-  sink_ = SinkRef();
+  ReleaseSink();
   return false;
 }
 
+void Recorder::ReleaseSink() {
+  sink_ = SinkRef();  // the last reference finishes the file
+  holdsSink_ = false;
+  openFailed_.store(false);
+}
+
 void Recorder::StopRecording() {
-  if (state_.load() == kIdle) return;
+  if (state_.load() == kIdle) {
+    // A device that failed to open after StartRecording stopped waiting: the file is
+    // still held, and must be finished like any other.
+    if (!holdsSink_) return;
+    Stop(-1);
+    openFailedLate_ = true;
+    ReleaseSink();
+    lastSoundMs_.store(0);
+    listener_->OnRecordingStopped(cookie_);
+    return;
+  }
   Stop(-1);
   const std::int32_t keep = lastSoundMs_.load() + kStopKeepMs;
   if (FramesToMs(sink_->frames_written(), sink_->rate()) > keep) sink_->truncate(MsToFrames(keep, sink_->rate()));
-  sink_ = SinkRef();  // the last reference finishes the file
+  ReleaseSink();
   lastSoundMs_.store(0);
   state_.store(kIdle);
   listener_->OnRecordingStopped(cookie_);
 }
 
 void Recorder::Dispatch() {
-  if (maxReached_.load()) {
+  if (openFailed_.load() || maxReached_.load()) {
     StopRecording();
     return;
   }
@@ -201,7 +220,9 @@ void Recorder::Run() {
   WaveInDevice device;
   if (!device.Open(devices_, device_, sink_)) {
     state_.store(kIdle);
+    openFailed_.store(true);
     ready_.Set();
+    notifier_->Post();  // in case StartRecording has stopped waiting: the owner's thread finishes the file
     return;
   }
   const int channels = device.format().channels;

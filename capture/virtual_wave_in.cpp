@@ -144,6 +144,11 @@ std::unique_ptr<SignalGenerator> MakeBasicSignal(const std::string& signal, cons
     int hertz = 0;
     if (ParsePositive(signal.substr(5), hertz)) return std::make_unique<ToneSignal>(hertz, format);
   }
+  // A device that hangs in its open and then gives up.
+  if (signal.rfind("fail-after:", 0) == 0) {
+    int ms = 0;
+    if (ParsePositive(signal.substr(11), ms)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   return nullptr;
 }
 

@@ -3,7 +3,8 @@
 //
 //   NAME|SIGNAL|FORMATS[|MID:PID];NAME|SIGNAL|FORMATS[|MID:PID];...
 //
-// SIGNAL is a WAV file (played once, then silence), "tone:HZ" or "silence";
+// SIGNAL is a WAV file (played once, then silence), "tone:HZ", "silence" or
+// "fail-after:MS" (every open takes MS milliseconds and then fails);
 // FORMATS is "any" or a list of RATExCHANNELS such as "8000x1,44100x2";
 // MID:PID are the manufacturer and product ids (default 0:0). The signal is
 // delivered at real-time pace. The default device (the mapper) records the
@@ -43,7 +44,7 @@ std::optional<std::vector<VirtualDeviceSpec>> ParseVirtualDevices(std::string_vi
 // Makes the generator for a signal in a format; null when the signal cannot be produced.
 using SignalFactory = std::function<std::unique_ptr<SignalGenerator>(const std::string& signal, const PcmFormat& format)>;
 
-// Tones and silence; anything else is not understood.
+// Tones, silence and "fail-after:MS"; anything else is not understood.
 std::unique_ptr<SignalGenerator> MakeBasicSignal(const std::string& signal, const PcmFormat& format);
 
 class VirtualWaveInDevices : public WaveInDevices {

@@ -79,6 +79,27 @@ class RecordToolTest(quillo_script.HomeTestCase):
         self.assertIn("Picky", result.stderr)
         self.assertEqual([name for name in os.listdir(self.home) if "never" in name], [])
 
+    def test_device_that_fails_after_the_start_fails_the_command_and_leaves_no_file(self):
+        env = self.with_devices("Slow|fail-after:2500|any")
+        out = os.path.join(self.home, "late.wav")
+        result = self.tool("record", out, "--seconds", "5", env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+        self.assertIn("failed to open", result.stderr)
+        self.assertEqual([name for name in os.listdir(self.home) if "late" in name], [])
+
+    def test_seconds_count_captured_audio_not_wall_clock_time(self):
+        # A device four times faster than real time would give 12 s in a 3 s wall-clock run.
+        env = self.with_devices("Mic|tone:440|any")
+        env["QUILLO_CAPTURE_PACE"] = "4"
+        out = os.path.join(self.home, "fast.wav")
+        started = time.monotonic()
+        result = self.tool("record", out, "--seconds", "3", env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertLess(time.monotonic() - started, 3)
+        rate, _, _, recorded = read_wav(out)
+        self.assertEqual(len(recorded), 3 * rate)
+
     def test_interrupt_finishes_the_file(self):
         env = self.with_devices("Mic|tone:440|any")
         out = os.path.join(self.home, "stopped.wav")

@@ -219,6 +219,38 @@ TEST_F(RecorderTest, DeviceThatTakesNoFormatFailsTheStartAndReleasesTheSink) {
   EXPECT_EQ(devices_->attempts().size(), 6u);  // direct, mapped, then four rates
 }
 
+// Each open of the device (direct, then mapped) takes this long before it fails.
+constexpr int kSlowOpenMs = 1200;
+static_assert(2 * kSlowOpenMs > kReadyTimeoutMs);
+
+TEST_F(RecorderTest, DeviceThatFailsAfterTheStartStoppedWaitingStillReleasesTheSink) {
+  Make({{"Slow", "fail-after:" + std::to_string(kSlowOpenMs), {}, 0, 0}});
+  ASSERT_TRUE(Start());  // the open outlasted the wait
+  EXPECT_EQ(recorder_->state(), Recorder::kRecording);
+  PumpUntil([&] { return events_.stopped > 0; });
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(events_.stopped, 1);
+  EXPECT_EQ(sinkRef_->use_count(), 1);  // only the test's handle is left: the file is finished
+  recorder_->StopRecording();  // nothing more to do
+  EXPECT_EQ(events_.stopped, 1);
+}
+
+TEST_F(RecorderTest, StopAfterALateFailureReleasesTheSinkBeforeAnyNotice) {
+  Make({{"Slow", "fail-after:" + std::to_string(kSlowOpenMs), {}, 0, 0}});
+  ASSERT_TRUE(Start());
+  // Not pumped: the notice of the failure waits while the owner stops.
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (recorder_->state() != Recorder::kIdle && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sinkRef_->use_count(), 2);  // still held
+  recorder_->StopRecording();
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sinkRef_->use_count(), 1);
+  EXPECT_EQ(events_.stopped, 1);
+  PumpFor(400);
+  EXPECT_EQ(events_.stopped, 1);
+}
+
 TEST_F(RecorderTest, UnusableSinkIsRefusedWithoutTouchingTheDevice) {
   Make({{"Mic", "tone:300", {}, 0, 0}});
   EXPECT_FALSE(recorder_->StartRecording(SinkRef(), 0, -127, kNeverSilent));
