@@ -44,13 +44,14 @@ class AudioToolTest(quillo_script.HomeTestCase):
         pcm = self.write("tone.wav", pcm_wave(sine(8000, 16383)))
         self.assertEqual(self.info(pcm), {
             "format": "1 (PCM)", "rate": "8000", "channels": "1", "frames": "8000",
-            "duration": "1.000 s", "peak": "6 dB", "gain": "100 %"})
+            "duration": "1.000 s", "peak": "-6.0 dBFS", "gain": "100 %"})
         quiet = self.write("quiet.wav", pcm_wave(sine(4000, 2048)))
         self.assertEqual(self.info(quiet)["gain"], "400 %")
-        self.assertEqual(self.info(quiet)["peak"], "-12 dB")
+        self.assertEqual(self.info(quiet)["peak"], "-24.1 dBFS")
         loud = self.write("loud.wav", pcm_wave(sine(4000, 32767, frequency=2000)))
         self.assertEqual(self.info(loud)["gain"], "50 %")
-        self.assertEqual(self.info(loud)["peak"], "12 dB")
+        self.assertEqual(self.info(loud)["peak"], "0.0 dBFS")
+        self.assertEqual(self.info(self.write("silent.wav", pcm_wave([0] * 800)))["peak"], "-inf dBFS")
 
         gsm = self.path("tone-gsm.wav")
         self.tool_ok("encode", pcm, gsm)
@@ -58,7 +59,7 @@ class AudioToolTest(quillo_script.HomeTestCase):
         self.assertEqual(described["format"], "49 (GSM 06.10)")
         self.assertEqual(described["frames"], "8000")
         self.assertEqual(described["duration"], "1.000 s")
-        self.assertIn(described["peak"], ("5 dB", "6 dB", "7 dB"))
+        self.assertAlmostEqual(float(described["peak"].split()[0]), -6.0, delta=1.0)
 
     def test_decode_gives_sixteen_bit_mono_at_8000(self):
         stereo = self.write("stereo.wav", pcm_wave([v for s in sine(44100, 8000, 44100) for v in (s, -s)], 44100, 2))

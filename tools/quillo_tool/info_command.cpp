@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ std::int32_t WholePeak(AudioSource& source) {
   return peak;
 }
 
+// The peak relative to 16-bit full scale (32768), to a tenth of a dB.
+std::string PeakDbfs(std::int32_t peak) {
+  if (peak <= 0) return "-inf dBFS";
+  const double dbfs = 20.0 * std::log10(static_cast<double>(peak) / (32768.0 * 16.0));
+  return Format("%.1f", std::min(std::round(dbfs * 10) / 10, 0.0) + 0.0) + " dBFS";
+}
+
 }  // namespace
 
 int InfoCommand(Args& args) {
@@ -47,7 +55,7 @@ int InfoCommand(Args& args) {
             << "channels: " << source->channels() << "\n"
             << "frames: " << source->length() << "\n"
             << "duration: " << Format("%.3f", static_cast<double>(source->length()) / source->rate()) << " s\n"
-            << "peak: " << static_cast<int>(PeakToDb(peak)) << " dB\n"
+            << "peak: " << PeakDbfs(peak) << "\n"
             << "gain: " << gainPercent << " %\n";
   return kExitOk;
 }
