@@ -17,13 +17,14 @@ constexpr int kDcShift = 12;
 
 }  // namespace
 
-std::int32_t FramesToMs(std::int32_t frames, std::int32_t rate) {
+std::int32_t FramesToMs(FrameCount frames, std::int32_t rate) {
   if (rate <= 0) return 0;
-  return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+  const FrameCount ms = (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+  return static_cast<std::int32_t>(std::clamp<FrameCount>(ms, INT32_MIN, INT32_MAX));
 }
 
-std::int32_t MsToFrames(std::int32_t ms, std::int32_t rate) {
-  return (ms / 1000) * rate + static_cast<std::int32_t>((static_cast<std::int64_t>(ms % 1000) * rate) / 1000);
+FrameCount MsToFrames(std::int32_t ms, std::int32_t rate) {
+  return FrameCount{ms / 1000} * rate + (FrameCount{ms % 1000} * rate) / 1000;
 }
 
 // What one recording's capture thread works with.
@@ -199,6 +200,7 @@ void Recorder::Process(Buffers& buffers, int frames, int channels) {
     }
     if (loudness >= silenceThreshold_) lastSoundMs_.store(now);
     if (maxMs_ > 0 && now > maxMs_) maxReached_.store(true);
+    if (sink_->full()) maxReached_.store(true);  // the file is at its size limit
   } else if (loudness < resumeThreshold_) {
     std::copy_n(work, samples, buffers.saved.begin());
     buffers.savedValid = true;

@@ -35,9 +35,10 @@ class RecorderListener {
   virtual void OnLevels(std::uint32_t /*cookie*/, const LevelRecord* /*levels*/) {}
 };
 
-// Milliseconds of `frames` at `rate`, and back; integer arithmetic.
-std::int32_t FramesToMs(std::int32_t frames, std::int32_t rate);
-std::int32_t MsToFrames(std::int32_t ms, std::int32_t rate);
+// Milliseconds of `frames` at `rate` (saturated), and back; integer arithmetic
+// in 64 bits, as frame counts pass 2^31 after 13.5 hours at 44.1 kHz.
+std::int32_t FramesToMs(FrameCount frames, std::int32_t rate);
+FrameCount MsToFrames(std::int32_t ms, std::int32_t rate);
 
 class Recorder : public WorkerThread {
  public:

@@ -42,8 +42,10 @@ class GsmWaveTest : public ::testing::Test {
 TEST_F(GsmWaveTest, OneSecondGivesTwentyFiveBlocksAndTheFixedHeader) {
   const std::string path = Write(8000);
   const std::string bytes = test::ReadFileBytes(path);
-  ASSERT_EQ(bytes.size(), 1673u);
-  const std::string header = "RIFF" + Le32(1665) + "WAVEfmt " + Le32(20) + Le16(49) + Le16(1) + Le32(8000) +
+  // 1625 data bytes, then the RIFF pad byte that keeps chunks word-aligned.
+  ASSERT_EQ(bytes.size(), 1674u);
+  EXPECT_EQ(bytes.back(), '\0');
+  const std::string header = "RIFF" + Le32(1666) + "WAVEfmt " + Le32(20) + Le16(49) + Le16(1) + Le32(8000) +
                              Le32(1625) + Le16(65) + Le16(0) + Le16(2) + Le16(320) + "data" + Le32(1625);
   EXPECT_EQ(bytes.substr(0, 48), header);
 }
@@ -65,7 +67,8 @@ TEST_F(GsmWaveTest, PartialBlocksWaitAndThePaddedLastBlockIsWrittenAtTheEnd) {
   EXPECT_EQ(sink->frames_written(), 420);
   sink = SinkRef();
   const std::string bytes = test::ReadFileBytes(path);
-  EXPECT_EQ(bytes.size(), 48u + 130u);
+  EXPECT_EQ(bytes.size(), 48u + 130u);  // even: no pad
+  EXPECT_EQ(FieldAt(bytes, 4, 4), 40u + 130u);
   EXPECT_EQ(FieldAt(bytes, 44, 4), 130u);
 
   const std::string small = Write(100, "small.wav");

@@ -6,6 +6,8 @@
 #include "audio/pcm_wave_sink.h"
 #include "audio/pcm_wave_source.h"
 #include "audio/riff.h"
+#include "platform/activity_log.h"
+#include "platform/text.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -189,6 +191,33 @@ TEST_F(WaveFileTest, SinkWritesTheRecordingHeaderAndFinalSizes) {
   std::vector<Sample> read(8000);
   back->read(read.data(), 8000);
   for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], FromPcm16(ToPcm16(block[i]))) << i;
+}
+
+TEST_F(WaveFileTest, SinkStopsAtTheSizeLimitWithAValidFileAndALogLine) {
+  const test::TempHome home;
+  const std::string path = folder_.File("limit.wav");
+  SinkRef sink;
+  CreatePcmWaveSink(path, sink);
+  static_cast<PcmWaveSink*>(sink.get())->set_data_limit(1001);  // 500 frames
+  std::vector<Sample> block = test::Sine(440, 8000, 400, 20000 * 16);
+  sink->write(block.data(), 400);
+  EXPECT_FALSE(sink->full());
+  sink->write(block.data(), 400);
+  EXPECT_TRUE(sink->full());
+  EXPECT_EQ(sink->frames_written(), 500);
+  sink->write(block.data(), 400);  // ignored
+  EXPECT_EQ(sink->frames_written(), 500);
+  sink = SinkRef();
+  const std::string bytes = test::ReadFileBytes(path);
+  EXPECT_EQ(bytes.size(), 46u + 1000u);
+  EXPECT_EQ(FieldAt(bytes, 4, 4), 38u + 1000u);
+  EXPECT_EQ(FieldAt(bytes, 42, 4), 1000u);
+  const std::string bytes16 = test::ReadFileBytes(AppLog().CurrentFilePath());  // UTF-16LE
+  const std::string log = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(bytes16.data()), bytes16.size() / 2));
+  EXPECT_NE(log.find("reached the WAV size limit"), std::string::npos) << log;
+
+  // The real limit leaves the 32-bit size fields short of the unfinished mark.
+  EXPECT_LE(kMaxPcmWaveDataBytes + kPcmWaveHeaderSize - 8, 0xFFFFFFFEull);
 }
 
 TEST_F(WaveFileTest, SinkConvertsWithRoundingAndTruncates) {

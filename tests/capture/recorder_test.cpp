@@ -27,7 +27,7 @@ class CollectingSink final : public AudioSink {
     samples.insert(samples.end(), frames, frames + static_cast<std::ptrdiff_t>(count) * channels());
     add_frames_written(count);
   }
-  void truncate(std::int32_t frame) override {
+  void truncate(FrameCount frame) override {
     if (frame > frames_written()) return;
     truncations.push_back(frame);
     samples.resize(static_cast<std::size_t>(frame) * static_cast<std::size_t>(channels()));
@@ -35,7 +35,7 @@ class CollectingSink final : public AudioSink {
   }
   std::vector<Sample> samples;
   std::vector<int> writes;
-  std::vector<std::int32_t> truncations;
+  std::vector<FrameCount> truncations;
 };
 
 // Segments of a 500 Hz square wave of a given 16-bit amplitude, then silence.
@@ -152,6 +152,11 @@ TEST(RecorderTimeTest, SinkTimeAndFramesUseIntegerArithmetic) {
   EXPECT_EQ(FramesToMs(44101, 44100), 1000);
   EXPECT_EQ(MsToFrames(1450, 8000), 11600);
   EXPECT_EQ(MsToFrames(1001, 44100), 44144);
+  // Fourteen hours at 44.1 kHz are more frames than 32 bits hold.
+  constexpr std::int32_t kFourteenHours = 14 * 3600 * 1000;
+  EXPECT_EQ(MsToFrames(kFourteenHours, 44100), 2'222'640'000LL);
+  EXPECT_EQ(FramesToMs(2'222'640'000LL, 44100), kFourteenHours);
+  EXPECT_EQ(FramesToMs(FrameCount{1} << 50, 8000), INT32_MAX);
 }
 
 TEST_F(RecorderTest, OpensDirectlyInTheSinksFormat) {
@@ -341,6 +346,32 @@ TEST_F(RecorderTest, ClippedInputStaysAtItsOwnRailWithAndWithoutBoost) {
   }
 }
 
+// Takes `limit` frames and then reports itself full, like a file at its size limit.
+class LimitedSink final : public AudioSink {
+ public:
+  explicit LimitedSink(FrameCount limit) : AudioSink(8000, 1), limit_(limit) {}
+  void write(Sample*, int count) override {
+    if (full()) return;
+    add_frames_written(count);
+    if (frames_written() >= limit_) set_full(true);
+  }
+  void truncate(FrameCount) override {}
+
+ private:
+  FrameCount limit_;
+};
+
+TEST_F(RecorderTest, FullSinkEndsTheRecording) {
+  Make({{"Mic", "tone:440", {}, 0, 0}});
+  SinkRef sink = MakeStream<LimitedSink>(4000);
+  ASSERT_TRUE(recorder_->StartRecording(sink, 0, -127, kNeverSilent));
+  PumpUntil([&] { return events_.stopped > 0; });
+  EXPECT_EQ(events_.stopped, 1);
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sink->use_count(), 1);
+  EXPECT_LT(sink->frames_written(), 8000);
+}
+
 TEST_F(RecorderTest, LevelsReachTheListener) {
   struct Case {
     int amplitude;
@@ -398,7 +429,7 @@ TEST_F(RecorderTest, StopWhilePausedDiscardsWhatTheDeviceStillHolds) {
   recorder_->StopRecording();
   // Sixteen buffers were written up to the pause (at 1.6 s); nothing after it, not even at the stop.
   EXPECT_EQ(sink_->writes.size(), 16u);
-  EXPECT_EQ(sink_->truncations, (std::vector<std::int32_t>{MsToFrames(1450, 8000), MsToFrames(1050, 8000)}));
+  EXPECT_EQ(sink_->truncations, (std::vector<FrameCount>{MsToFrames(1450, 8000), MsToFrames(1050, 8000)}));
   EXPECT_EQ(sink_->frames_written(), MsToFrames(1050, 8000));
   EXPECT_EQ(events_.stopped, 1);
 }
