@@ -113,6 +113,23 @@ class AudioToolTest(quillo_script.HomeTestCase):
             self.assertEqual(f.read(), b"previous content")
         self.assertEqual(set(os.listdir(self.folder)), before | {"keep.wav"})
 
+    def test_input_too_long_to_convert_is_refused_not_emptied(self):
+        # 8,500,000 frames at 16 Hz are over 4e9 frames at 8000 Hz: more than frame positions count.
+        path = self.write("slow.wav", pcm_wave([0], rate=16)[:-2] + b"\0\0" * 8_500_000)
+        with open(path, "r+b") as f:
+            f.seek(4)
+            f.write(struct.pack("<I", 36 + 17_000_000))
+            f.seek(40)
+            f.write(struct.pack("<I", 17_000_000))
+        self.assertEqual(self.info(path)["frames"], "8500000")
+        for command in ("encode", "decode"):
+            out = self.path(command + ".wav")
+            result = self.tool(command, path, out)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertIn("too long to convert", result.stderr)
+            self.assertFalse(os.path.exists(out))
+
     def test_unfinished_recording_reads_to_its_end(self):
         data = bytearray(pcm_wave(sine(1000, 1000)))
         data[4:8] = data[40:44] = b"\xff\xff\xff\xff"
@@ -134,7 +151,7 @@ class AudioToolTest(quillo_script.HomeTestCase):
         self.tool_ok("encode", source, out)
         with open(out, "rb") as f:
             self.assertEqual(f.read(4), b"RIFF")
-        self.assertEqual(os.path.getsize(out), 48 + 5 * 65)
+        self.assertEqual(os.path.getsize(out), 48 + 5 * 65 + 1)  # with the pad byte
         self.assertEqual(oct(os.stat(out).st_mode & 0o777), oct(0o666 & ~self.umask()))
 
     @staticmethod
