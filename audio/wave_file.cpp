@@ -1,5 +1,6 @@
 #include "audio/wave_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "audio/riff.h"
@@ -97,6 +98,15 @@ std::uint8_t ReadWaveLayout(File& file, WaveLayout& layout, std::string* reason)
     return walk.Fail(kStreamUnsupported, Format("format tag %u is not supported", format.tag));
   }
   return kStreamOk;
+}
+
+std::int64_t MissingWaveData(const std::string& path, std::uint32_t* claimed) {
+  if (claimed) *claimed = 0;
+  File file = OpenFile(path, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
+  WaveLayout layout;
+  if (!file.valid() || ReadWaveLayout(file, layout) != kStreamOk || layout.dataSize == kUnfinishedSize) return 0;
+  if (claimed) *claimed = layout.dataSize;
+  return std::max<std::int64_t>(layout.dataStart + layout.dataSize - file.Size(), 0);
 }
 
 }  // namespace quillo

@@ -31,4 +31,9 @@ struct WaveLayout {
 // `reason`, when given, receives a short explanation of a failure.
 std::uint8_t ReadWaveLayout(File& file, WaveLayout& layout, std::string* reason = nullptr);
 
+// The bytes the data chunk of the WAV file at `path` claims beyond the end of the
+// file, with the size it claims through `claimed`: 0 for a complete file, for an
+// unfinished one (which reads to its end) and for anything that is not WAV.
+std::int64_t MissingWaveData(const std::string& path, std::uint32_t* claimed = nullptr);
+
 }  // namespace quillo
