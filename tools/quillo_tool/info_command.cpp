@@ -50,7 +50,9 @@ int InfoCommand(Args& args) {
   MeasureGain(nullptr, kLevelTargetPercent, source, gainPercent);
 
   const std::uint16_t tag = layout.format.tag;
-  std::cout << "format: " << tag << (tag == kWaveFormatGsm610 ? " (GSM 06.10)" : " (PCM)") << "\n"
+  const std::uint16_t encoding = layout.format.encoding;
+  const char* kind = encoding == kWaveFormatGsm610 ? "GSM 06.10" : encoding == kWaveFormatIeeeFloat ? "float" : "PCM";
+  std::cout << "format: " << tag << " (" << (tag == kWaveFormatExtensible ? "extensible " : "") << kind << ")\n"
             << "rate: " << source->rate() << "\n"
             << "channels: " << source->channels() << "\n"
             << "frames: " << source->length() << "\n"
