@@ -198,8 +198,9 @@ TEST_F(RecorderTest, FormatSearchTriesRatesAndThenFewerChannels) {
        {{{8000, 2}, false}, {{8000, 2}, true}, {{44100, 2}, true}, {{22050, 2}, true}, {{11025, 2}, true},
         {{8000, 2}, true}, {{8000, 1}, true}}},
   };
+  // Devices that take no other format even through a converting (mapped) open.
   for (const Case& c : cases) {
-    Make({{c.name, "tone:300", c.formats, c.manufacturer, c.product}});
+    Make({{c.name, "tone:300", c.formats, c.manufacturer, c.product, false}});
     recorder_->set_device(1);
     ASSERT_TRUE(Start(0, -127, kNeverSilent, 8000, c.sinkChannels)) << c.name;
     PumpUntil([&] { return events_.recordedMs >= 400; });
@@ -214,8 +215,22 @@ TEST_F(RecorderTest, FormatSearchTriesRatesAndThenFewerChannels) {
   }
 }
 
+TEST_F(RecorderTest, MappedRetryOfANamedDeviceConvertsSoTheSearchIsNotNeeded) {
+  // A USB microphone's hardware takes only 48 kHz stereo; the mapped retry goes through the plug layer.
+  Make({{"USB Mic", "tone:300", {{48000, 2}}, 0, 0}});
+  recorder_->set_device(1);
+  ASSERT_TRUE(Start());
+  PumpUntil([&] { return events_.recordedMs >= 400; });
+  recorder_->StopRecording();
+  std::vector<std::pair<PcmFormat, bool>> seen;
+  for (const auto& attempt : devices_->attempts()) seen.emplace_back(attempt.format, attempt.mapped);
+  EXPECT_EQ(seen, (std::vector<std::pair<PcmFormat, bool>>{{{8000, 1}, false}, {{8000, 1}, true}}));
+  EXPECT_EQ(devices_->attempts().back().result, WaveInError::kNone);
+  EXPECT_GE(sink_->frames_written(), 8000 * 3 / 10);
+}
+
 TEST_F(RecorderTest, DeviceThatTakesNoFormatFailsTheStartAndReleasesTheSink) {
-  Make({{"Mic", "tone:300", {{16000, 1}}, 0, 0}});
+  Make({{"Mic", "tone:300", {{16000, 1}}, 0, 0, false}});
   recorder_->set_device(1);
   EXPECT_FALSE(Start());
   EXPECT_EQ(recorder_->state(), Recorder::kIdle);
