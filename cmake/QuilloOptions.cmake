@@ -16,6 +16,11 @@ endif()
 if(QUILLO_WERROR)
   add_compile_options(-Werror)
 endif()
+# GCC 12 at -O3 reports a memcpy overlap inside std::string's own inlined code
+# (GCC bug 105329, fixed in 13): a false positive, silenced only there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 
 # The fuzz build (clang): everything carries libFuzzer's coverage and the
 # address and undefined-behaviour sanitizers; tests/fuzz links the fuzzers.
