@@ -92,6 +92,21 @@ TEST_F(SmtpSessionTest, AuthLoginThenTheEnvelope) {
   EXPECT_THAT(server.Data()[0], testing::HasSubstr("\r\nFrom: alice@example.net\r\nTo: bob@example.org\r\n"));
 }
 
+TEST_F(SmtpSessionTest, NamesAndAddressesOnProtocolLinesStopAt119Bytes) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("354 go"), HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  const std::string host = std::string(150, 'h');
+  const std::string sender = std::string(140, 's') + "@example.net";
+  const std::string recipient = std::string(140, 'r') + "@example.org";
+  options_.localName = host;
+  SmtpRequest request = Request(server);
+  request.replyTo = sender;
+  request.to = recipient;
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(server.Heard(), ElementsAre("HELO " + host.substr(0, 119), "MAIL FROM:<" + sender.substr(0, 119) + ">",
+                                          "RCPT TO:<" + recipient.substr(0, 119) + ">", "DATA", "<message>", kEnd));
+}
+
 TEST_F(SmtpSessionTest, RefusedAuthLoginGoesOnWithoutIt) {
   for (const char* refusal : {"502 not here", "504 unknown mechanism"}) {
     ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say(refusal), Hear(), Say("250 ok"),
