@@ -1,6 +1,7 @@
 #include "mail/smtp_session.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -22,6 +23,7 @@ using test::HearData;
 using test::Pause;
 using test::ReadSlowly;
 using test::Say;
+using test::StartTls;
 using test::ScriptedServer;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -141,6 +143,49 @@ TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSent) {
   request.password = "s3cret";
   EXPECT_EQ(Send(request), 0);
   EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+}
+
+// A throw-away CA and a certificate it signed for 127.0.0.1, made with the openssl tool.
+class TestCertificates {
+ public:
+  TestCertificates() {
+    const std::string commands =
+        "cd '" + folder_.path() + "' && "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
+        "-days 2 -subj '/CN=Quillo Test CA' && "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
+        "-subj '/CN=localhost' && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext";
+    ok_ = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
+  }
+  bool ok() const { return ok_; }
+  std::string ca() const { return folder_.File("ca.pem"); }
+  std::string certificate() const { return folder_.File("server.pem"); }
+  std::string key() const { return folder_.File("server.key"); }
+
+ private:
+  test::TempFolder folder_;
+  bool ok_ = false;
+};
+
+TEST_F(SmtpSessionTest, StartTlsThenGreetsAgainInsideTheTunnel) {
+  const TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok()) << "openssl could not make test certificates";
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250-mail.example.org\n250 STARTTLS"), Hear(), Say("220 go ahead"),
+                         StartTls(certificates.certificate(), certificates.key()), Hear(),
+                         Say("250-mail.example.org\n250 AUTH LOGIN"), Hear(), Say("334 VXNlcm5hbWU6"), Hear(),
+                         Say("334 UGFzc3dvcmQ6"), Hear(), Say("235 ok"), Hear(), Say("250 ok"), Hear(), Say("250 ok"),
+                         Hear(), Say("354 go"), HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.security = SmtpSecurity::kStartTls;
+  request.caFile = certificates.ca();
+  request.user = "alice";
+  request.password = "s3cret";
+  EXPECT_EQ(Send(request), 0) << failure_.step << ": " << failure_.detail;
+  // The extensions offered before the handshake count for nothing: EHLO again, then AUTH.
+  EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "STARTTLS", "EHLO client.test", "AUTH LOGIN",
+                                          Base64Encode("alice"), Base64Encode("s3cret"), "MAIL FROM:<Quillo@127.0.0.1>",
                                           "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
 }
 
