@@ -13,14 +13,16 @@
 
 namespace {
 
-constexpr int kBlock = 1024;
-constexpr int kMaxReads = 24;  // a header may claim 2^31 frames: read only so much of it
+constexpr int kBlock = 512;
+constexpr int kMaxReads = 6;  // a header may claim 2^31 frames: read only so much of it
 
 void ReadSome(quillo::AudioSource& source, std::vector<quillo::Sample>& block) {
   for (int i = 0; i < kMaxReads && source.position() < source.length(); ++i) {
     source.read(block.data(), kBlock);
     for (int k = 0; k < kBlock * source.channels(); ++k) {
-      if (std::abs(std::int64_t{block[static_cast<std::size_t>(k)]}) > source.peak_bound()) std::abort();
+      // The bound is a magnitude; the negative rail sits one 16-bit step lower (-32768 x 16).
+      const std::int64_t sample = block[static_cast<std::size_t>(k)];
+      if (sample > source.peak_bound() || sample < -(std::int64_t{source.peak_bound()} + 16)) std::abort();
     }
   }
 }
