@@ -11,10 +11,20 @@ namespace {
 
 std::string StoredName(const char* format) { return Format(format, settings::kSoundInDevicePrefix); }
 
+// Devices are stored by their stable identifier and shown by their whole description.
+const std::string& StoredKey(const WaveInCaps& caps) { return caps.id.empty() ? caps.name : caps.id; }
+const std::string& Shown(const WaveInCaps& caps) { return caps.description.empty() ? caps.name : caps.description; }
+
 }  // namespace
 
 DeviceSelection DeviceNameToIndex(WaveInDevices& devices, std::string_view name, int channel) {
   const int count = devices.Count();
+  for (int i = 0; i < count; ++i) {
+    WaveInCaps caps;
+    devices.Caps(i, caps);
+    if (!StoredKey(caps).empty() && StoredKey(caps) == name) return {i + 1, channel};
+  }
+  // A store written before devices had identifiers holds the (cut) name.
   for (int i = 0; i < count; ++i) {
     WaveInCaps caps;
     devices.Caps(i, caps);
@@ -27,7 +37,7 @@ std::string DeviceIndexToName(WaveInDevices& devices, int device) {
   if (device < 1) return kDefaultDeviceName;
   WaveInCaps caps;
   devices.Caps(device - 1, caps);
-  return caps.name;
+  return StoredKey(caps);
 }
 
 DeviceSelection ReadStoredSelection(WaveInDevices& devices) {
@@ -53,7 +63,7 @@ std::vector<std::string> DeviceListEntries(WaveInDevices& devices) {
   for (int i = 0; i < count; ++i) {
     WaveInCaps caps;
     devices.Caps(i, caps);
-    entries.push_back(caps.name);
+    entries.push_back(Shown(caps));
   }
   return entries;
 }

@@ -174,6 +174,7 @@ bool VirtualWaveInDevices::Caps(int id, WaveInCaps& caps) {
   if (id < 0 || id >= Count()) return false;
   const VirtualDeviceSpec& device = devices_[static_cast<std::size_t>(id)];
   caps.name = CutToUnits(device.name, kDeviceNameLimit);
+  caps.description = device.name;
   caps.manufacturerId = device.manufacturerId;
   caps.productId = device.productId;
   return true;

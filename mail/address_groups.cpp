@@ -36,12 +36,13 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name)
 }
 
 // Calls `onLine` for each line of the file; false when it cannot be opened.
-bool ForEachLine(const std::string& path, const std::function<void(const std::string&)>& onLine) {
+bool ForEachLine(const std::string& path, const std::function<void(const std::string&)>& onLine,
+                 std::size_t limit = kLineByteLimit) {
   if (path.empty()) return false;
   File file = OpenWithRetry(path, FileAccess::kRead, FileShare::kRead, FileDisposition::kOpenExisting,
                             kReadFileBudgetMs);
   if (!file.valid()) return false;
-  LineReader reader(std::move(file));
+  LineReader reader(std::move(file), limit);
   std::string line;
   while (reader.Next(line)) onLine(line);
   return true;
@@ -83,22 +84,28 @@ std::string FindGroupMemberFile(std::string_view group) {
 std::string ExpandGroup(std::string_view group) {
   std::string recipients;
   bool first = true;
-  ForEachLine(FindGroupMemberFile(group), [&](const std::string& line) {
-    for (FieldTokenizer fields(line); !fields.AtEnd(); fields.Next()) {
-      if (!first) recipients += ',';
-      recipients += fields.field();
-      first = false;
-    }
-  });
+  ForEachLine(
+      FindGroupMemberFile(group),
+      [&](const std::string& line) {
+        for (FieldTokenizer fields(line); !fields.AtEnd(); fields.Next()) {
+          if (!first) recipients += ',';
+          recipients += fields.field();
+          first = false;
+        }
+      },
+      kWholeLineLimit);
   return recipients;
 }
 
 std::vector<std::string> GroupMemberLines(std::string_view group) {
   std::vector<std::string> members;
-  ForEachLine(FindGroupMemberFile(group), [&](const std::string& line) {
-    std::string joined = JoinAddresses(line);
-    if (!joined.empty()) members.push_back(std::move(joined));
-  });
+  ForEachLine(
+      FindGroupMemberFile(group),
+      [&](const std::string& line) {
+        std::string joined = JoinAddresses(line);
+        if (!joined.empty()) members.push_back(std::move(joined));
+      },
+      kWholeLineLimit);
   return members;
 }
 

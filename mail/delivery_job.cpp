@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <filesystem>
 #include <vector>
 
 #include "audio/adapt.h"
-#include "audio/gsm_wave_sink.h"
+#include "audio/attachment_format.h"
 #include "audio/measure_gain.h"
 #include "audio/open_wave_source.h"
 #include "audio/wave_file.h"
 #include "mail/address_groups.h"
 #include "mail/email_defaults.h"
+#include "mail/email_setting_names.h"
 #include "mail/mail_request.h"
 #include "mail/mime_composer.h"
 #include "platform/activity_log.h"
@@ -40,7 +43,8 @@ constexpr const char* kExplanationStart =
 constexpr const char* kExplanationEnd = ".\n\n";
 
 // Levels the recording and encodes it into the attachment: 0, 1 stopped, 2 failed.
-int Compress(const std::string& recording, const std::string& attachment, const Event* stop) {
+int Compress(const std::string& recording, const std::string& attachment, AttachmentFormat format,
+             const EncodedTags& tags, const Event* stop) {
   // A header claiming far more audio than the file holds would become a huge attachment of silence.
   std::uint32_t claimed = 0;
   const std::int64_t missing = MissingWaveData(recording, &claimed);
@@ -52,16 +56,20 @@ int Compress(const std::string& recording, const std::string& attachment, const 
   SourceRef source;
   OpenWaveSource(recording, source);
   SinkRef sink;
-  CreateGsmWaveSink(attachment, sink);
+  CreateAttachmentSink(format, attachment, AttachmentRateFor(format, source->rate()), tags, sink);
   std::int32_t gainPercent = 100;
   // A stop during the scan is seen again by Pump; an unusable source fails there.
   LevelSource(stop, source, gainPercent);
   int result = Pump(stop, source, sink);
   // The attachment is complete only once its last block and header are written.
-  auto* gsm = dynamic_cast<GsmWaveSink*>(sink.get());
-  const bool finished = gsm != nullptr && gsm->Finish();
-  if (result == kJobDone && !finished) result = kJobFailed;
+  if (!FinishAttachmentSink(*sink) && result == kJobDone) result = kJobFailed;
   return result;
+}
+
+std::string JoinAddressList(const std::vector<std::string>& addresses) {
+  std::string list;
+  for (const std::string& address : addresses) list += (list.empty() ? "" : ",") + address;
+  return list;
 }
 
 class Sender {
@@ -69,31 +77,107 @@ class Sender {
   Sender(const std::string& attachment, const Event* stop, const DeliveryOptions& options, DeliveryReport& report)
       : attachment_(attachment), stop_(stop), options_(options), report_(report), body_(MessageText()) {}
 
+  // Sends one message to the addresses of `to` that do not have it yet.
   int Send(const std::string& to) {
+    std::vector<std::string> addresses;
+    for (const std::string& address : SplitAddresses(to)) {
+      if (Settled(address)) continue;
+      addresses.push_back(address);
+    }
+    if (addresses.empty()) return kJobDone;
     ApplyEmailDefaults();
     MailRequest request;
-    request.to = to;
+    request.to = JoinAddressList(addresses);
     request.subject = kVoiceMessageSubject;
     request.body = body_;
     request.attachments = {attachment_};
     request.replyTo = CutToUnits(GetSetting(settings::kEmail, settings::kReplyToEmail), kTextLimit);
-    SendFailure failure;
-    const int result = SendMail(request, stop_, options_.mail, &failure);
-    ++report_.messages;
-    if (result == 0) ++report_.delivered;
-    if (result == 2) {
-      ++report_.failed;
-      report_.lastFailure = failure;
+    if (options_.state && !options_.state->id.empty()) {
+      // The same for every attempt at this message: a copy that slips through twice is recognisable.
+      request.messageId = Format("<%s.%08x@quillo.invalid>", options_.state->id.c_str(),
+                                 static_cast<unsigned>(std::hash<std::string>{}(request.to) & 0xffffffffu));
     }
-    return result;
+    SendFailure failure;
+    MailOptions mail = options_.mail;
+    std::set<std::string> marked;
+    mail.smtp.onAccepted = [&](const std::vector<std::string>& accepted) {
+      if (options_.onAccepted) options_.onAccepted(accepted);
+      marked.insert(accepted.begin(), accepted.end());
+    };
+    const int result = SendMail(request, stop_, mail, &failure);
+    ++report_.messages;
+
+    std::vector<std::string> accepted = failure.accepted;
+    if (result == kJobDone && accepted.empty()) accepted = addresses;  // the local mail system takes all or none
+    std::vector<std::string> unmarked;
+    for (const std::string& address : accepted) {
+      if (!marked.count(address)) unmarked.push_back(address);
+    }
+    if (!unmarked.empty() && options_.onAccepted) options_.onAccepted(unmarked);
+    if (result == kJobStopped) return result;
+    if (!accepted.empty()) report_.accepted.insert(report_.accepted.end(), accepted.begin(), accepted.end());
+    std::set<std::string> settledHere(accepted.begin(), accepted.end());
+    for (const RecipientRefusal& refusal : failure.refused) {
+      AppLog().LogFormat(true, kRefusedFormat, refusal.address.c_str(), refusal.reply.c_str());
+      report_.refusals.push_back(refusal);
+      settledHere.insert(refusal.address);
+      SendFailure one{"RCPT TO", refusal.replyCode, refusal.reply};
+      Note(ClassifyFailure(one), one, refusal.address);
+    }
+    // What the server refused as a whole applies to every address it did not settle one by one.
+    if (result == kJobFailed) {
+      report_.lastFailure = failure;
+      const FailureKind kind = ClassifyFailure(failure);
+      for (const std::string& address : addresses) {
+        if (!settledHere.count(address)) Note(kind, failure, address);
+      }
+    }
+    if (result == kJobDone && accepted.size() == addresses.size()) {
+      ++report_.delivered;
+      return kJobDone;
+    }
+    ++report_.failed;
+    return kJobFailed;
+  }
+
+  // A failure that is the message's, not an address's (a group without members).
+  void FailWhole(const SendFailure& failure) {
+    report_.lastFailure = failure;
+    Note(FailureKind::kPermanent, failure, std::string());
   }
 
  private:
+  bool Settled(const std::string& address) const {
+    return options_.state && (options_.state->done.count(address) || options_.state->refused.count(address));
+  }
+
+  // The worst kind wins: held over transient over permanent.
+  void Note(FailureKind kind, const SendFailure& failure, const std::string& address) {
+    const bool first = !noted_;
+    const bool worse = first || Rank(kind) > Rank(report_.kind);
+    if (worse) {
+      report_.kind = kind;
+      report_.reason = FailureReason(failure);
+      report_.reply = failure.replyCode != 0 ? failure.detail : std::string();
+    }
+    noted_ = true;
+    if (address.empty()) return;
+    if (kind == FailureKind::kPermanent) {
+      report_.refusedForGood.push_back(address);
+    } else {
+      report_.pending.push_back(address);
+    }
+  }
+  static int Rank(FailureKind kind) {
+    return kind == FailureKind::kHeld ? 2 : kind == FailureKind::kTransient ? 1 : 0;
+  }
+
   const std::string& attachment_;
   const Event* stop_;
   const DeliveryOptions& options_;
   DeliveryReport& report_;
   std::string body_;
+  bool noted_ = false;
 };
 
 int SendToRecipients(const SpoolRecord& record, bool group, const std::string& attachment, const Event* stop,
@@ -104,18 +188,29 @@ int SendToRecipients(const SpoolRecord& record, bool group, const std::string& a
   if (!group) {
     result = sender.Send(record.recipients);
   } else {
-    // One message per line of the member file; a file without addresses sends nothing.
-    for (const std::string& member : GroupMemberLines(record.recipients)) {
-      result = sender.Send(member);
-      if (result == kJobStopped) return result;
-      // The group's outcome is its last message; a failure before it would otherwise go unseen.
-      if (result == kJobFailed) AppLog().LogFormat(true, kCannotSendFormat, member.c_str());
+    const std::vector<std::string> members = GroupMemberLines(record.recipients);
+    if (members.empty()) {
+      // Nobody to send to is no success: the user meant someone.
+      sender.FailWhole({"group", 0, Format("the group %s has no member addresses", record.recipients.c_str())});
+      result = kJobFailed;
+    }
+    // One message per line of the member file; every line is tried, whatever the one before did.
+    for (const std::string& member : members) {
+      const int one = sender.Send(member);
+      if (one == kJobStopped) return one;
+      if (one == kJobFailed) result = kJobFailed;
     }
   }
   if (result == kJobFailed) {
-    AppLog().LogFormat(true, kCannotSendFormat, record.recipients.c_str());
+    if (report.kind == FailureKind::kPermanent) {
+      AppLog().LogFormat(true, kCannotSendFormat, record.recipients.c_str());
+    }
   } else if (result == kJobDone) {
-    AppLog().LogPair(group ? kGroupSentPrefix : kSentPrefix, record.recipients);
+    if (group) {
+      AppLog().LogPair(kGroupSentPrefix, record.recipients);
+    } else {
+      AppLog().LogPair(kSentPrefix, record.recipients);
+    }
   }
   return result;
 }
@@ -143,19 +238,27 @@ std::string MessageText() {
   return text + ExplanationText();
 }
 
-std::string RecordingTimeStamp(const std::string& recordingPath) {
+namespace {
+
+Seconds RecordingTime(const std::string& recordingPath) {
   Seconds seconds = 0;
   struct stat st {};
   if (::stat(recordingPath.c_str(), &st) == 0) seconds = FileTimeToSeconds(st.st_mtim);
-  if (seconds == 0) seconds = Now();
-  const DateTimeText texts = DateTimeTexts(seconds);
+  return seconds == 0 ? Now() : seconds;
+}
+
+}  // namespace
+
+std::string RecordingTimeStamp(const std::string& recordingPath) {
+  const DateTimeText texts = DateTimeTexts(RecordingTime(recordingPath));
   std::string stamp = Format("%s %s", texts.date.c_str(), texts.time.c_str());
   std::replace(stamp.begin(), stamp.end(), ':', '-');
   return stamp;
 }
 
-std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp) {
-  return AppendPath(TempFolder(), FileTitleOf(recordingPath) + " " + timeStamp + ".wav");
+std::string AttachmentPathFor(const std::string& recordingPath, const std::string& timeStamp,
+                              const char* extension) {
+  return AppendPath(TempFolder(), FileTitleOf(recordingPath) + " " + timeStamp + extension);
 }
 
 int DeliveryJob(const SpoolRecord& record, const Event* stop, const DeliveryOptions& options,
@@ -168,14 +271,29 @@ int DeliveryJob(const SpoolRecord& record, const Event* stop, const DeliveryOpti
   if ((!group && record.recipients.empty()) || record.audioPath.empty()) return kJobFailed;
 
   AppLog().Log(kCompressingMessage);
-  const std::string attachment = AttachmentPathFor(record.audioPath, stamp);
-  int result = Compress(record.audioPath, attachment, stop);
-  if (result == kJobFailed) AppLog().LogCompressionFailed();
+  // Read at each delivery, so that a change applies to what is still queued.
+  const AttachmentFormat format = AttachmentFormatOrDefault(GetSetting(settings::kEmail, settings::kAttachmentFormat));
+  const std::string attachment = AttachmentPathFor(record.audioPath, stamp, AttachmentExtension(format));
+  struct stat recording {};
+  if (::stat(record.audioPath.c_str(), &recording) != 0) {
+    out.kind = FailureKind::kPermanent;
+    out.reason = "the recording is missing";
+    out.lastFailure = {"recording", 0, out.reason};
+    return kJobFailed;
+  }
+  const DateTimeText recorded = DateTimeTexts(RecordingTime(record.audioPath));
+  int result = Compress(record.audioPath, attachment, format, {kVoiceMessageTitle, recorded.date, recorded.time}, stop);
+  if (result == kJobFailed) {
+    AppLog().LogCompressionFailed();
+    out.kind = FailureKind::kPermanent;
+    out.reason = "the recording cannot be read or converted";
+    out.lastFailure = {"recording", 0, out.reason};
+  }
   if (result == kJobDone) result = SendToRecipients(record, group, attachment, stop, options, out);
 
   KeepAndRemoveAttachment(attachment);
-  // A stopped job's record stays queued, and so does its recording.
-  if (result != kJobStopped) ::unlink(record.audioPath.c_str());
+  // Only a delivered recording goes; anything else stays for a retry or the "Failed" folder.
+  if (result == kJobDone && !options.keepRecording) ::unlink(record.audioPath.c_str());
   return result;
 }
 

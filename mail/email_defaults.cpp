@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "mail/email_setting_names.h"
+#include "mail/thunderbird_profile.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -136,19 +138,26 @@ std::vector<std::string> MsmtpConfigPaths() {
   return paths;
 }
 
-bool FindDesktopMailAccount(std::string& server, std::string& address) {
+bool FindDesktopMailAccount(std::string& server, std::string& address, std::string* security) {
   server.clear();
   address.clear();
+  if (security) security->clear();
   if (ReadRegisteredAccount(server, address)) return true;
   server.clear();
   address.clear();
   for (const std::string& path : MsmtpConfigPaths()) {
     if (const auto text = ReadWholeFile(path)) {
       // msmtp uses the first file it finds.
-      return ReadMsmtpDefaultAccount(*text, server, address);
+      if (ReadMsmtpDefaultAccount(*text, server, address)) return true;
+      break;
     }
   }
-  return false;
+  ThunderbirdAccount thunderbird;
+  if (!FindThunderbirdAccount(thunderbird)) return false;
+  server = thunderbird.server;
+  address = thunderbird.address;
+  if (security) *security = thunderbird.security;
+  return true;
 }
 
 void ApplyEmailDefaults() {
@@ -157,9 +166,13 @@ void ApplyEmailDefaults() {
   SetSetting(settings::kEmail, settings::kDefaultsSet, "1");
   std::string server;
   std::string address;
-  if (FindDesktopMailAccount(server, address)) {
+  std::string security;
+  if (FindDesktopMailAccount(server, address, &security)) {
     SetSetting(settings::kEmail, settings::kMailSmtpHost, CutToUnits(server, kTextLimit));
     SetSetting(settings::kEmail, settings::kReplyToEmail, CutToUnits(address, kTextLimit));
+    if (!security.empty() && GetSetting(settings::kEmail, settings::kSmtpSecurity).empty()) {
+      SetSetting(settings::kEmail, settings::kSmtpSecurity, security);
+    }
   }
 }
 

@@ -24,13 +24,16 @@ inline constexpr const char* kOutlookProfileKeyFormat =
 inline constexpr const char* kOutlookAccountMarker = "{ED475418-B0D6-11D2-8C3B-00104B2A6676}";
 
 // When "DefaultsSet" is not yet on: turns it on and fills "MailSMTPHost" and
-// "ReplyToEmail" from the desktop mail account, when one is found.
+// "ReplyToEmail" from the desktop mail account, when one is found, and an
+// empty "SMTPSecurity" when the account names its security.
 void ApplyEmailDefaults();
 
 // The desktop mail account: the registered default mail program's account,
-// else the default account of the user's msmtp configuration. `server` is
-// "host" or "host:port". False when no server was found.
-bool FindDesktopMailAccount(std::string& server, std::string& address);
+// else the default account of the user's msmtp configuration, else the
+// default Thunderbird profile's. `server` is "host" or "host:port";
+// `security` (when given) an "SMTPSecurity" value, or empty when the
+// account does not say. False when no server was found.
+bool FindDesktopMailAccount(std::string& server, std::string& address, std::string* security = nullptr);
 
 // The server ("host" or "host:port") and "from" address of the account named
 // "default" in an msmtp configuration text, with what it inherits from

@@ -10,6 +10,8 @@ inline constexpr const char* kSmtpCaFile = "SMTPCAFile";
 // The passphrase the stored password is protected with.
 inline constexpr const char* kSmtpPassphrase = "SMTPPassphrase";
 inline constexpr const char* kSmtpPassphraseDefault = "wqpzrtbmsl";
+// "gsm" (GSM 06.10 WAV, the default), "mp3" or "opus": how recordings are sent.
+inline constexpr const char* kAttachmentFormat = "AttachmentFormat";
 // The protected password: binary, "_%s" of "SMTPPassword".
 inline constexpr const char* kProtectedValueFormat = "_%s";
 

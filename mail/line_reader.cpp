@@ -4,13 +4,6 @@
 
 namespace quillo {
 
-namespace {
-
-// Enough room past the limit to finish a character cut at the limit.
-constexpr std::size_t kCollectLimit = kLineByteLimit + 3;
-
-}  // namespace
-
 int LineReader::Peek() {
   if (next_ == size_) {
     if (!file_.valid()) return -1;
@@ -41,9 +34,10 @@ bool LineReader::Next(std::string& line) {
       if (Peek() == other) Get();
       break;
     }
-    if (collected.size() < kCollectLimit) collected.push_back(static_cast<char>(c));
+    // Enough room past the limit to finish a character cut at the limit.
+    if (collected.size() < limit_ + 3) collected.push_back(static_cast<char>(c));
   }
-  line = CutToBytes(collected, kLineByteLimit);
+  line = CutToBytes(collected, limit_);
   return true;
 }
 

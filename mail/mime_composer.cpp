@@ -115,6 +115,7 @@ std::string ContentTypeOf(std::string_view path) {
   const std::string extension = ToLowerAscii(ExtensionOf(path));
   if (extension == ".wav") return "audio/wav";
   if (extension == ".mp3") return "audio/mpeg";
+  if (extension == ".opus") return "audio/ogg; codecs=opus";
   return "application/octet-stream";
 }
 

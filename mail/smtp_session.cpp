@@ -1,5 +1,7 @@
 #include "mail/smtp_session.h"
 
+#include <cstdlib>
+
 #include "mail/base64.h"
 #include "mail/mime_composer.h"
 #include "platform/event.h"
@@ -22,6 +24,34 @@ bool Offers(const std::vector<std::string>& lines, std::string_view extension) {
     if (EqualsIgnoreCase(rest.substr(0, rest.find(' ')), extension)) return true;
   }
   return false;
+}
+
+// The SIZE limit of an EHLO reply (RFC 1870); 0 when none is given.
+std::uint64_t OfferedSize(const std::vector<std::string>& lines) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].size() < 8 || !EqualsIgnoreCase(std::string_view(lines[i]).substr(4, 4), "SIZE")) continue;
+    return std::strtoull(lines[i].c_str() + 8, nullptr, 10);
+  }
+  return 0;
+}
+
+// Counts what a composed message would send.
+class CountingSink : public ByteSink {
+ public:
+  int Write(std::string_view bytes, SendBudget) override {
+    count_ += bytes.size();
+    return 0;
+  }
+  bool StopRequested() const override { return false; }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::uint64_t count_ = 0;
+};
+
+std::string Megabytes(std::uint64_t bytes) {
+  if (bytes < 100'000) return Format("%llu bytes", static_cast<unsigned long long>(bytes));
+  return Format("%.1f MB", static_cast<double>(bytes) / 1e6);
 }
 
 class Dialogue {
@@ -48,7 +78,13 @@ class Dialogue {
   int Fail(const char* step, int code, std::string detail = {}) {
     connection_.stream().Close();
     const bool stopped = connection_.StopRequested();
-    if (failure_) *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+    if (failure_) {
+      // Recipients settled by earlier runs (direct sending, one run per address) stay known.
+      SendFailure settled = std::move(*failure_);
+      *failure_ = {step, code, stopped ? "stopped" : std::move(detail)};
+      failure_->accepted = std::move(settled.accepted);
+      failure_->refused = std::move(settled.refused);
+    }
     return stopped ? 1 : 2;
   }
   std::string LastReply() const {
@@ -60,6 +96,8 @@ class Dialogue {
   SendFailure* failure_;
   MailConnection connection_;
   bool viaServer_ = false;
+  bool sizeOffered_ = false;
+  std::uint64_t sizeLimit_ = 0;  // 0: none given
   std::string tlsHost_;  // the name the server's certificate must carry
   std::uint16_t port_ = kSmtpPort;
 };
@@ -137,6 +175,9 @@ int Dialogue::Converse() {
 
   code = SecureIfWanted(ehloDone);
   if (code != 0) return code;
+  // The last EHLO reply (after STARTTLS, the second) says what the server takes.
+  sizeOffered_ = ehloDone && Offers(connection_.replyLines(), "SIZE");
+  sizeLimit_ = sizeOffered_ ? OfferedSize(connection_.replyLines()) : 0;
   if (viaServer_ && !request_.user.empty() && (connection_.stream().secure() || security == SmtpSecurity::kNone)) {
     code = Authenticate();
     if (code != 0) return code;
@@ -189,37 +230,55 @@ int Dialogue::Authenticate() {
 }
 
 int Dialogue::Deliver(const std::string& sender) {
-  int code = Command("MAIL FROM:<" + CutToBytes(sender, kProtocolTextLimit) + ">\r\n");
+  MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo,
+                      request_.messageId};
+  ComposeOptions compose;
+  compose.now = options_.now;
+  std::string sizeParameter;
+  if (sizeOffered_) {
+    CountingSink counter;
+    SendMessage(counter, message, sender, compose);
+    const std::uint64_t size = counter.count() + 5;  // and the end-of-data line
+    if (sizeLimit_ != 0 && size > sizeLimit_) {
+      return Fail("size", 0,
+                  "the message is " + Megabytes(size) + ", the server accepts at most " + Megabytes(sizeLimit_));
+    }
+    sizeParameter = Format(" SIZE=%llu", static_cast<unsigned long long>(size));
+  }
+  int code = Command("MAIL FROM:<" + CutToBytes(sender, kProtocolTextLimit) + ">" + sizeParameter + "\r\n");
   if (code != 250) return Fail("MAIL FROM", code, LastReply());
 
-  bool accepted = false;
+  std::vector<std::string> accepted;
   int refusal = 0;
   std::string refusalText;
   for (const std::string& address : SplitAddresses(request_.to)) {
     code = Command("RCPT TO:<" + CutToBytes(CutToUnits(address, kTextLimit), kProtocolTextLimit) + ">\r\n");
     if (code == 250 || code == 251) {
-      accepted = true;
+      accepted.push_back(address);
     } else {
       if (connection_.StopRequested()) return Fail("RCPT TO", code);
       refusal = code;
       refusalText = LastReply();
+      if (failure_) failure_->refused.push_back({address, code, refusalText});
     }
   }
-  if (!accepted) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
+  if (accepted.empty()) return Fail("RCPT TO", refusal, refusalText.empty() ? "no recipient accepted" : refusalText);
 
   code = Command("DATA\r\n");
   if (code != 354) return Fail("DATA", code, LastReply());
 
-  MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo};
-  ComposeOptions compose;
-  compose.now = options_.now;
   const int written = SendMessage(connection_, message, sender, compose);
   if (connection_.StopRequested()) return Fail("message", 0);
   // Without the end-of-data line the server drops what it got so far.
   if (written != 0) return Fail("message", 0, "the message could not be written (an attachment unreadable?)");
 
+  // The server may take long to accept a message; giving up early would send it again later.
+  connection_.SetReplyMs(options_.limits.finalReplyMs);
   code = Command("\r\n.\r\n");
+  connection_.SetReplyMs(options_.limits.replyMs);
   if (code != 250) return Fail("end of data", code, LastReply());
+  if (failure_) failure_->accepted.insert(failure_->accepted.end(), accepted.begin(), accepted.end());
+  if (options_.onAccepted) options_.onAccepted(accepted);
   Command("QUIT\r\n");
   connection_.stream().Close();
   return 0;

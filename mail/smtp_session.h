@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ struct SmtpRequest {
   bool sendDirect = true;  // fall back to the recipients' own mail exchangers
   SmtpSecurity security = SmtpSecurity::kAuto;
   std::string caFile;  // extra trusted CA certificates
+  std::string messageId{};  // see MailRequest
 };
 
 // What the dialogue needs from its surroundings; tests replace each.
@@ -48,6 +50,16 @@ struct SmtpOptions {
   std::uint16_t directPort = kSmtpPort;      // port of the recipients' exchangers
   std::string localName;                     // the greeting name; empty: LocalHostName()
   Seconds now = 0;                           // the Date of the message; 0: the current time
+  // Called as soon as the server has taken the message (its reply to the
+  // final "."), before QUIT, with the addresses it accepted: the sooner the
+  // delivered mark is written, the fewer duplicates a crash can cause.
+  std::function<void(const std::vector<std::string>& accepted)> onAccepted;
+};
+
+struct RecipientRefusal {
+  std::string address;
+  int replyCode = 0;
+  std::string reply;
 };
 
 // Where a send went wrong, for the one who asked.
@@ -55,6 +67,11 @@ struct SendFailure {
   std::string step;   // "connect", "greeting", "EHLO", "STARTTLS", "AUTH LOGIN", "MAIL FROM", ...
   int replyCode = 0;  // the server's reply, 0 when there was none
   std::string detail;
+  // Filled by SMTP also when the send succeeds: the addresses a server took
+  // the message for, and those it refused at RCPT (the message counts as
+  // delivered only for the first).
+  std::vector<std::string> accepted{};
+  std::vector<RecipientRefusal> refused{};
 };
 
 // 0 delivered, 1 stopped, 2 failed.

@@ -27,6 +27,7 @@ struct TransportLimits {
   int connectMs = 10000;     // the whole connect, over every address of the host
   int tlsHandshakeMs = 20000;
   int replyMs = 40000;       // silence that ends a wait for a reply
+  int finalReplyMs = 600000; // the reply to the final "." (RFC 5321 4.5.3.2.6: 10 minutes)
   int commandSendMs = 20000; // stall budget of a protocol or base64 line
   int bodySendMs = 30000;    // stall budget of a piece of the message text
 };
@@ -40,6 +41,8 @@ class MailConnection : public ByteSink {
   NetStream& stream() { return stream_; }
   const Event* stop() const { return stop_; }
   const TransportLimits& limits() const { return limits_; }
+  // How long the next replies may take (the final "." waits longer than the rest).
+  void SetReplyMs(int ms) { limits_.replyMs = ms; }
   bool StopRequested() const override;
   int Write(std::string_view bytes, SendBudget budget) override;
 

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "mail/delivery_state.h"
+#include "mail/failed_folder.h"
 #include "platform/path.h"
 
 namespace quillo {
@@ -88,6 +91,15 @@ std::optional<std::string> SpoolFile::ReadBytes() const {
   return bytes;
 }
 
+bool SpoolFile::NamesRecording(const std::string& audioPath) const {
+  std::string bytes;
+  if (ReadAll(path_, bytes) != ReadState::kRead) return false;
+  for (const SpoolRecordBytes& record : ParseSpool(bytes).records) {
+    if (DecodeSpoolRecord(record).audioPath == audioPath) return true;
+  }
+  return false;
+}
+
 SpoolFile::AppendResult SpoolFile::Append(const SpoolRecord& record) const {
   const SpoolLock lock = Lock();
   if (!lock.held()) return AppendResult::kBusy;
@@ -134,6 +146,46 @@ SpoolFile::Removal SpoolFile::RemoveHead(const SpoolRecordBytes& delivered) cons
   return ReplaceFileDurably(path_, next) ? Removal::kRemoved : Removal::kFailed;
 }
 
+SpoolFile::Head SpoolFile::ReadRecords(const SpoolLock&, std::vector<SpoolRecordBytes>& records) const {
+  records.clear();
+  std::string current;
+  if (ReadAll(path_, current) != ReadState::kRead || current.size() <= kSpoolHeaderSize) return Head::kNone;
+  SpoolContents contents = ParseSpool(current);
+  if (contents.records.empty()) {
+    RemoveFileDurably(path_);
+    return Head::kTruncated;
+  }
+  records = std::move(contents.records);
+  return Head::kRecord;
+}
+
+SpoolFile::Removal SpoolFile::RemoveRecord(const SpoolRecordBytes& done) const {
+  const SpoolLock lock = Lock();
+  if (!lock.held()) return Removal::kBusy;
+  std::string current;
+  switch (ReadAll(path_, current)) {
+    case ReadState::kMissing: return Removal::kHeadChanged;
+    case ReadState::kError: return Removal::kFailed;
+    case ReadState::kRead: break;
+  }
+  SpoolContents contents = ParseSpool(current);
+  const auto found = std::find(contents.records.begin(), contents.records.end(), done);
+  if (found == contents.records.end()) return Removal::kHeadChanged;
+  contents.records.erase(found);
+  std::string next;
+  if (!contents.records.empty()) next = EncodeSpoolHeader({}) + RecordsFrom(contents, 0);
+  return ReplaceFileDurably(path_, next) ? Removal::kRemoved : Removal::kFailed;
+}
+
+bool SpoolFile::ResetCounter(const SpoolLock& lock) const {
+  if (!lock.held()) return false;
+  std::string current;
+  if (ReadAll(path_, current) != ReadState::kRead) return false;
+  const SpoolContents contents = ParseSpool(current);
+  if (!contents.hasHeader || !contents.header.Valid() || contents.header.startCounter == 0) return true;
+  return ReplaceFileDurably(path_, EncodeSpoolHeader({}) + RecordsFrom(contents, 0));
+}
+
 SpoolFile::StartupResult SpoolFile::StartupCheck() const {
   StartupResult result;
   const SpoolLock lock = Lock();
@@ -158,8 +210,31 @@ SpoolFile::StartupResult SpoolFile::StartupCheck() const {
     result.outcome = Startup::kRemovedEmpty;
   } else if (!contents.hasHeader || !contents.header.Valid()) {
     result.outcome = Startup::kRemovedInvalid;
+  } else if (contents.header.startCounter >= kSpoolStartLimit && contents.records.empty()) {
+    result.outcome = Startup::kRemovedEmpty;
   } else if (contents.header.startCounter >= kSpoolStartLimit) {
-    result.outcome = Startup::kRemovedAtLimit;
+    const SpoolRecord head = DecodeSpoolRecord(contents.records.front());
+    const DeliveryState state(path_);
+    const RecordState entry = state.Find(head).value_or(RecordState{});
+    std::string next = EncodeSpoolHeader({}) + RecordsFrom(contents, 0);
+    if (!entry.delivered) {
+      // The head is the record the worker was on when the program went down, twice.
+      FailedEntry about;
+      about.recipients = head.recipients;
+      about.reason = kStartLimitReason;
+      about.reply = entry.reply;
+      about.attempts = entry.attempts;
+      result.failed = MoveToFailed(head.audioPath, about).value_or(std::string());
+      result.failedRecording = head.audioPath;
+      next = contents.records.size() > 1 ? EncodeSpoolHeader({}) + RecordsFrom(contents, 1) : std::string();
+    }
+    if (!ReplaceFileDurably(path_, next)) {
+      result.outcome = Startup::kUnavailable;
+      return result;
+    }
+    if (!entry.delivered) state.Remove(lock, head);
+    result.outcome = Startup::kHeadFailedAtLimit;
+    return result;
   } else {
     SpoolHeader raised = contents.header;
     ++raised.startCounter;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/spool_record.h"
 #include "platform/file.h"
@@ -59,6 +60,10 @@ class SpoolFile {
   // The file's bytes; nullopt when it does not exist or cannot be read.
   std::optional<std::string> ReadBytes() const;
 
+  // True when a record names `audioPath`: that name is not to be given to a
+  // new recording even when its file is gone.
+  bool NamesRecording(const std::string& audioPath) const;
+
   enum class AppendResult { kAppended, kBusy, kFailed };
   // Enqueue: appends one record at the end; a missing or empty file (or one
   // without a usable header) starts a new spool with header {1, 0, 484}; the
@@ -70,7 +75,17 @@ class SpoolFile {
   // followed the header, and the file was removed.
   Head ReadHead(const SpoolLock& lock, SpoolRecordBytes& head) const;
 
+  // Under the lock: every whole record, oldest first (kRecord when there is
+  // at least one). kTruncated as for ReadHead.
+  Head ReadRecords(const SpoolLock& lock, std::vector<SpoolRecordBytes>& records) const;
+
   enum class Removal { kRemoved, kHeadChanged, kBusy, kFailed };
+  // Removes the first record equal to `done`, wherever it is; the others keep
+  // their order under header {1, 0, 484}. kHeadChanged: no such record.
+  Removal RemoveRecord(const SpoolRecordBytes& done) const;
+  // Under the lock: sets the start counter back to 0 (a job ran to its end).
+  bool ResetCounter(const SpoolLock& lock) const;
+
   // Removes the first record when it still is `delivered`: the others move
   // up under header {1, 0, 484}; removing the last record leaves an empty
   // file. kHeadChanged: the spool no longer starts with it; nothing changed.
@@ -81,7 +96,8 @@ class SpoolFile {
     kKept,            // start counter raised; the worker should run
     kRemovedEmpty,    // an empty file, removed
     kRemovedInvalid,  // a short or foreign header, removed
-    kRemovedAtLimit,  // the counter had reached the limit: the records were dropped
+    kHeadFailedAtLimit,  // the counter had reached the limit: the head record went to "Failed",
+                         // the counter was reset and the other records stay (the worker should run)
     kWorkerActive,    // a worker is delivering it right now: left alone
     kUnavailable,     // the lock could not be had or the file not read: left alone
   };
@@ -89,9 +105,13 @@ class SpoolFile {
     Startup outcome = Startup::kMissing;
     int counter = 0;  // the counter found (before raising it)
     std::size_t records = 0;
+    std::string failedRecording;  // kHeadFailedAtLimit: the head record's recording
+    std::string failed;           // and its name in "Failed" (empty when it could not be moved)
   };
   // The start-up check: a valid spool whose counter is below the limit gets
-  // the counter raised by one; anything else is removed.
+  // the counter raised by one; at the limit the head record (the one that
+  // keeps the program from getting anywhere) goes to "Failed"; an empty,
+  // short or foreign file is removed. No recording is ever deleted.
   StartupResult StartupCheck() const;
 
  private:

@@ -22,7 +22,19 @@ std::string Utf16LeBytes(std::string_view text) {
   return bytes;
 }
 
+void AppendMark(const std::string& logPath, std::int64_t offset) {
+  File marks = OpenWithRetry(LogMarksPath(logPath), FileAccess::kReadWrite, FileShare::kRead, FileDisposition::kOpenAlways,
+                             kLogOpenBudgetMs);
+  if (marks.valid() && marks.SeekToEnd() >= 0) marks.Write(std::to_string(offset) + "\n");
+}
+
 }  // namespace
+
+std::string LogMarksPath(const std::string& logPath) {
+  const std::string_view suffix = ".txt";
+  if (std::string_view(logPath).ends_with(suffix)) return logPath.substr(0, logPath.size() - suffix.size()) + ".marks";
+  return logPath + ".marks";
+}
 
 ActivityLog::ActivityLog(std::string folder, NowFunction now) : fixedFolder_(std::move(folder)), now_(std::move(now)) {
   if (!fixedFolder_.empty()) MakeFolders(fixedFolder_);
@@ -48,7 +60,9 @@ void ActivityLog::Log(std::string_view message, bool highlight) {
   if (Utf16Length(line) <= kLogLineLimit) {
     File file = OpenWithRetry(filePath_, FileAccess::kReadWrite, FileShare::kRead, FileDisposition::kOpenAlways,
                               kLogOpenBudgetMs);
-    if (file.valid() && file.SeekToEnd() >= 0) file.Write(Utf16LeBytes(line));
+    const std::int64_t offset = file.valid() ? file.SeekToEnd() : -1;
+    // The mark is written while the line's file is still held, so its offset stays right.
+    if (offset >= 0 && file.Write(Utf16LeBytes(line)) && highlight) AppendMark(filePath_, offset);
   }
   if (link_) link_->AddStatusEntry(timeText_, message, highlight);
 }

@@ -4,6 +4,10 @@
 // File lines are "HH:MM:SS message\r\n" in UTF-16 little-endian without a
 // byte-order mark, in "20YY-MM-DD Quillo Log.txt". A line longer than 240
 // characters is not written to the file; the status list still gets it.
+//
+// Highlighted lines are remembered beside the day's file, in the same name
+// with ".marks" for ".txt": the byte offset of each such line, one decimal
+// number a line. The log file itself keeps its format.
 #pragma once
 
 #include <functional>
@@ -25,6 +29,9 @@ class StatusListener {
 inline constexpr std::size_t kLogLineLimit = 240;
 inline constexpr std::size_t kLogFormatLimit = 511;
 inline constexpr const char* kLogFileNameFormat = "20%.2d-%.2d-%.2d Quillo Log.txt";
+
+// The marks file of a log file (".txt" → ".marks").
+std::string LogMarksPath(const std::string& logPath);
 inline constexpr const char* kCompressionFailedMessage =
     "Sound compression failed. Please check your format and codec settings!";
 

@@ -84,7 +84,7 @@ AlsaWaveInDevices::AlsaWaveInDevices() {
       std::string shown = description ? description : name;
       shown = shown.substr(0, shown.find('\n'));
       if (shown.empty()) shown = name;
-      devices_.push_back({name, CutToUnits(shown, kDeviceNameLimit), CardOf(name)});
+      devices_.push_back({name, CutToUnits(shown, kDeviceNameLimit), shown, CardOf(name)});
     }
     std::free(name);
     std::free(description);
@@ -98,7 +98,10 @@ int AlsaWaveInDevices::Count() { return static_cast<int>(devices_.size()); }
 bool AlsaWaveInDevices::Caps(int id, WaveInCaps& caps) {
   caps = WaveInCaps{};
   if (id < 0 || id >= Count()) return false;
-  caps.name = devices_[static_cast<std::size_t>(id)].name;
+  const Device& device = devices_[static_cast<std::size_t>(id)];
+  caps.name = device.name;
+  caps.id = device.pcm;
+  caps.description = device.description;
   return true;
 }
 

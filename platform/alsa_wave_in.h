@@ -38,7 +38,8 @@ class AlsaWaveInDevices : public WaveInDevices {
  private:
   struct Device {
     std::string pcm;  // ALSA's name, e.g. "hw:CARD=PCH,DEV=0"
-    std::string name; // shown to the user
+    std::string name; // shown to the user, cut to 31 characters
+    std::string description;  // shown to the user, whole
     int card = -1;    // the sound card, for its mixer; -1 when none
   };
   std::vector<Device> devices_;

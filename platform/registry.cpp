@@ -277,6 +277,34 @@ int Registry::SetValue(Hive hive, std::string_view key, std::string_view name, c
   return kRegistryOk;
 }
 
+int Registry::UpdateValue(Hive hive, std::string_view key, std::string_view name,
+                          const std::function<RegistryValue(const std::optional<RegistryValue>&)>& change) {
+  const auto names = SplitKey(key);
+  const std::string folded = FoldedPath(names, names.size());
+  std::lock_guard lock(mutex_);
+  // BEGIN IMMEDIATE takes the write lock before the read: the value read is the one replaced.
+  WriteTransaction transaction(db_);
+  if (!transaction.begun() || !EnsureKeyLocked(hive, names)) return kRegistryFailed;
+  std::optional<RegistryValue> current;
+  {
+    Statement select(db_, "SELECT type, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");
+    select.Bind(1, static_cast<int>(hive)).Bind(2, folded).Bind(3, ToLowerAscii(name));
+    if (select.Step() == SQLITE_ROW) current = RegistryValue{static_cast<ValueType>(select.Int(0)), select.Blob(1)};
+  }
+  const RegistryValue value = change(current);
+  Statement upsert(db_,
+                   "INSERT INTO vals(hive, key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                   "ON CONFLICT(hive, key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+  upsert.Bind(1, static_cast<int>(hive))
+      .Bind(2, folded)
+      .Bind(3, ToLowerAscii(name))
+      .Bind(4, name)
+      .Bind(5, static_cast<int>(value.type))
+      .BindBlob(6, value.data);
+  if (upsert.Step() != SQLITE_DONE || !transaction.Commit()) return kRegistryFailed;
+  return kRegistryOk;
+}
+
 int Registry::DeleteValue(Hive hive, std::string_view key, std::string_view name) {
   std::lock_guard lock(mutex_);
   Statement remove(db_, "DELETE FROM vals WHERE hive=?1 AND key=?2 AND fold=?3");

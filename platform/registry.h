@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,12 @@ class Registry {
   // Creates the key when missing.
   int SetValue(Hive hive, std::string_view key, std::string_view name, const RegistryValue& value);
   int DeleteValue(Hive hive, std::string_view key, std::string_view name);
+  // Reads the value and writes what `change` makes of it inside one write
+  // transaction, so that no other process or thread changes it in between
+  // (a counter taken by several processes at once). `change` gets nullopt
+  // when the value does not exist.
+  int UpdateValue(Hive hive, std::string_view key, std::string_view name,
+                  const std::function<RegistryValue(const std::optional<RegistryValue>&)>& change);
 
   // Names in creation order; nullopt when the key does not exist.
   std::optional<std::vector<std::string>> SubkeyNames(Hive hive, std::string_view key);

@@ -82,6 +82,20 @@ void SetUserSetting(std::string_view section, std::string_view name, std::string
   SetString(Hive::CurrentUser, SectionKey(section), name, text);
 }
 
+bool UpdateUserSetting(std::string_view section, std::string_view name,
+                       const std::function<std::string(const std::string& current)>& change) {
+  Registry* registry = Registry::Default();
+  if (!registry) return false;
+  return registry->UpdateValue(Hive::CurrentUser, SectionKey(section), name,
+                               [&](const std::optional<RegistryValue>& value) {
+                                 std::string text;
+                                 if (value && value->type == ValueType::String) {
+                                   text = Cut(std::string_view(value->data).substr(0, value->data.find('\0')));
+                                 }
+                                 return RegistryValue{ValueType::String, change(text)};
+                               }) == kRegistryOk;
+}
+
 int ParseNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ std::string GetUserSetting(std::string_view section, std::string_view name);
 void SetSetting(std::string_view section, std::string_view name, std::string_view text);
 // User hive only.
 void SetUserSetting(std::string_view section, std::string_view name, std::string_view text);
+// User hive only: reads the value (empty when missing) and stores what
+// `change` makes of it in one transaction, so that two processes never read
+// the same value. False when the store cannot be written (nothing changed).
+bool UpdateUserSetting(std::string_view section, std::string_view name,
+                       const std::function<std::string(const std::string& current)>& change);
 
 // Value readings.
 // Decimal conversion: leading spaces, an optional sign, digits up to the first non-digit.

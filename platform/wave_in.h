@@ -34,6 +34,11 @@ struct WaveInCaps {
   std::uint16_t manufacturerId = 0;
   std::uint16_t productId = 0;
   std::string name;  // at most 31 characters
+  // The device's stable identifier, which settings store (ALSA's PCM name);
+  // empty: the name serves.
+  std::string id;
+  // The whole text shown to the user; empty: the name.
+  std::string description;
 };
 
 enum class WaveInError {

@@ -11,7 +11,8 @@ QUILLO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata python3 python3-aiosmtpd python3-numpy
   sox libsox-fmt-all ffmpeg libgsm-tools espeak-ng
-  xvfb xauth xdotool
+  libmp3lame-dev libopusenc-dev libopus-dev libogg-dev lame opus-tools
+  xvfb xauth xdotool desktop-file-utils
 )
 
 quillo_missing_packages() {

@@ -39,15 +39,17 @@ std::vector<std::string> Split(const std::string& line, char separator) {
 
 bool Clean(const std::string& field) { return field.find_first_of("\t\n") == std::string::npos; }
 
-// "HANDOVER\tclass\ttitle\tmessage\twParam\tlParam\n"
-std::string Encode(const HandOver& h) {
-  return std::string(kVerb) + "\t" + h.windowClass + "\t" + h.windowTitle + "\t" + std::to_string(h.message) + "\t" +
-         std::to_string(h.wParam) + "\t" + std::to_string(h.lParam) + "\n";
+// "HANDOVER\tclass\ttitle\tmessage\twParam\tlParam[\ttoken]\n"
+std::string Encode(const HandOver& h, const std::string& token) {
+  std::string line = std::string(kVerb) + "\t" + h.windowClass + "\t" + h.windowTitle + "\t" + std::to_string(h.message) + "\t" +
+                     std::to_string(h.wParam) + "\t" + std::to_string(h.lParam);
+  if (!token.empty()) line += "\t" + token;
+  return line + "\n";
 }
 
-bool Decode(const std::string& line, HandOver* out) {
+bool Decode(const std::string& line, HandOver* out, std::string* token) {
   const auto parts = Split(line, '\t');
-  if (parts.size() != 6 || parts[0] != kVerb) return false;
+  if ((parts.size() != 6 && parts.size() != 7) || parts[0] != kVerb) return false;
   char* end = nullptr;
   const unsigned long message = std::strtoul(parts[3].c_str(), &end, 10);
   if (*end || parts[3].empty()) return false;
@@ -60,6 +62,7 @@ bool Decode(const std::string& line, HandOver* out) {
   out->message = static_cast<UINT>(message);
   out->wParam = static_cast<WPARAM>(wParam);
   out->lParam = static_cast<LPARAM>(lParam);
+  if (parts.size() == 7) *token = parts[6];
   return true;
 }
 
@@ -81,9 +84,11 @@ bool SameUser(int fd) {
 
 }  // namespace
 
-bool CarryOut(const HandOver& handOver) {
+bool CarryOut(const HandOver& handOver, const std::string& activationToken) {
   HWND target = FindWindow(handOver.windowClass, handOver.windowTitle);
   if (!target) return false;
+  // The presenter's raise hands the token to the desktop (SDL reads it from the environment).
+  if (!activationToken.empty()) ::setenv("XDG_ACTIVATION_TOKEN", activationToken.c_str(), 1);
   SetForegroundWindow(target);
   return PostMessage(target, handOver.message, handOver.wParam, handOver.lParam);
 }
@@ -154,17 +159,20 @@ void SingleInstance::AcceptLoop() {
       }
     }
     HandOver handOver;
+    std::string token;
     const std::size_t newline = line.find('\n');
-    const bool ok = newline != std::string::npos && Decode(line.substr(0, newline), &handOver);
-    if (ok) RunOnUiThread([handOver] { CarryOut(handOver); });
+    const bool ok = newline != std::string::npos && Decode(line.substr(0, newline), &handOver, &token);
+    if (ok) RunOnUiThread([handOver, token] { CarryOut(handOver, token); });
     const char* answer = ok ? "OK\n" : "ERR\n";
     [[maybe_unused]] const ssize_t written = ::write(peer, answer, std::strlen(answer));
     ::close(peer);
   }
 }
 
-bool SingleInstance::Send(const HandOver& handOver, int timeoutMs) {
+bool SingleInstance::Send(const HandOver& handOver, int timeoutMs, const std::string& activationToken) {
   if (primary_ || !Clean(handOver.windowClass) || !Clean(handOver.windowTitle)) return false;
+  // A token that cannot travel in one field is left out: the window still comes forward where it may.
+  const std::string token = Clean(activationToken) && activationToken.size() <= 256 ? activationToken : std::string();
   sockaddr_un address;
   if (!FillAddress(socketPath_, &address)) return false;
   const Deadline deadline(timeoutMs);
@@ -173,7 +181,7 @@ bool SingleInstance::Send(const HandOver& handOver, int timeoutMs) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const std::string line = Encode(handOver);
+      const std::string line = Encode(handOver, token);
       bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
       char answer[8] = {};
       pollfd in{fd, POLLIN, 0};

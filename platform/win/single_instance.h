@@ -35,7 +35,9 @@ class SingleInstance {
   // Primary: accepts hand-overs from now on (carried out on the UI thread).
   bool Listen();
   // Secondary: gives the running instance the hand-over; false when it cannot be reached.
-  bool Send(const HandOver& handOver, int timeoutMs = 2000);
+  // `activationToken` is the desktop's token of this start (XDG_ACTIVATION_TOKEN or
+  // DESKTOP_STARTUP_ID), which lets the running window come forward; may be empty.
+  bool Send(const HandOver& handOver, int timeoutMs = 2000, const std::string& activationToken = {});
 
  private:
   SingleInstance() = default;
@@ -51,6 +53,6 @@ class SingleInstance {
 
 // Carries out a hand-over on the UI thread: finds the window, brings it to
 // the foreground and posts the message. False when there is no such window.
-bool CarryOut(const HandOver& handOver);
+bool CarryOut(const HandOver& handOver, const std::string& activationToken = {});
 
 }  // namespace quillo::win

@@ -44,15 +44,15 @@ TEST_F(DeviceSelectionTest, StoredSelectionRoundTripsAndDefaults) {
 
 TEST_F(DeviceSelectionTest, ListsShowDefaultFirstAndPadChannelsToTen) {
   EXPECT_EQ(DeviceListEntries(devices_),
-            (std::vector<std::string>{"[Default Sound In]", "USB Mic", "SigmaTel Audio", "A name much longer than thirty-"}));
+            (std::vector<std::string>{"[Default Sound In]", "USB Mic", "SigmaTel Audio", "A name much longer than thirty-one characters"}));
 
   MemoryMixer three;
   for (const char* name : {"Microphone", "Line In", "CD"}) three.AddSource(name, static_cast<std::uint32_t>(name[0]));
   devices_.AttachMixer(1, three);
-  EXPECT_EQ(ChannelListEntries(devices_, 2), (std::vector<std::string>{"Windows Record Mixer", "Microphone", "Line In",
+  EXPECT_EQ(ChannelListEntries(devices_, 2), (std::vector<std::string>{"Default input", "Microphone", "Line In",
                                                                       "CD", "", "", "", "", "", ""}));
   // No mixer: the record mixer entry and nine fillers.
-  EXPECT_EQ(ChannelListEntries(devices_, 1), (std::vector<std::string>{"Windows Record Mixer", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(ChannelListEntries(devices_, 1), (std::vector<std::string>{"Default input", "", "", "", "", "", "", "", "", ""}));
 
   MemoryMixer twelve;
   for (int i = 0; i < 12; ++i) twelve.AddSource("S" + std::to_string(i), static_cast<std::uint32_t>(i));
@@ -60,6 +60,33 @@ TEST_F(DeviceSelectionTest, ListsShowDefaultFirstAndPadChannelsToTen) {
   const auto entries = ChannelListEntries(devices_, 0);  // the default device's preferred device is 0
   ASSERT_EQ(entries.size(), 13u);
   EXPECT_EQ(entries[12], "S11");
+}
+
+// Two microphones of one model, as ALSA lists them: stored by PCM name, shown whole.
+class TwinMicrophones : public WaveInDevices {
+ public:
+  int Count() override { return 2; }
+  bool Caps(int id, WaveInCaps& caps) override {
+    if (id < 0 || id > 1) return false;
+    caps.description = std::string("USB Conference Microphone Model 7, USB Audio #") + (id == 0 ? "1" : "2");
+    caps.name = caps.description.substr(0, 31);
+    caps.id = id == 0 ? "hw:CARD=Mic,DEV=0" : "hw:CARD=Mic_1,DEV=0";
+    return true;
+  }
+  int PreferredDevice() override { return -1; }
+  WaveInError Open(int, const PcmFormat&, bool, Event&, std::unique_ptr<WaveInStream>&) override { return WaveInError::kFailed; }
+  std::unique_ptr<Mixer> OpenMixer(int) override { return nullptr; }
+};
+
+TEST_F(DeviceSelectionTest, DevicesOfOneModelStayApart) {
+  TwinMicrophones twins;
+  EXPECT_EQ(DeviceListEntries(twins), (std::vector<std::string>{"[Default Sound In]", "USB Conference Microphone Model 7, USB Audio #1",
+                                                                "USB Conference Microphone Model 7, USB Audio #2"}));
+  StoreSelection(twins, {2, 1});
+  EXPECT_EQ(GetSetting("Settings", "SoundInDeviceDevice"), "hw:CARD=Mic_1,DEV=0");
+  EXPECT_EQ(ReadStoredSelection(twins), (DeviceSelection{2, 1}));
+  // A store from before identifiers holds the cut name: it still finds a device (the first of that name).
+  EXPECT_EQ(DeviceNameToIndex(twins, "USB Conference Microphone Model", 0).device, 1);
 }
 
 TEST_F(DeviceSelectionTest, DefaultWithoutPreferredDeviceResolvesToDeviceZero) {

@@ -135,9 +135,9 @@ class RecordToolTest(quillo_script.HomeTestCase):
         env = self.with_devices("Test Mic|silence|8000x1;SigmaTel Audio|tone:440|any|1:101")
         self.tool_ok("setting", "set", "Settings", "SoundInDeviceDevice", "SigmaTel Audio")
         lines = self.tool_ok("devices", env=env).stdout.splitlines()
-        self.assertEqual(lines, ["  [Default Sound In]", "      0: Windows Record Mixer",
-                                 "  Test Mic", "      0: Windows Record Mixer",
-                                 "* SigmaTel Audio", "    * 0: Windows Record Mixer"])
+        self.assertEqual(lines, ["  [Default Sound In]", "      0: Default input",
+                                 "  Test Mic", "      0: Default input",
+                                 "* SigmaTel Audio", "    * 0: Default input"])
         bad = self.tool("devices", env=self.with_devices("Broken|silence"))
         self.assertEqual(bad.returncode, 1)
         self.assertIn("Broken", bad.stderr)

@@ -126,7 +126,7 @@ TEST_F(MixerFixture, SourceWithUnreadableControlsIsSkipped) {
 
 TEST_F(MixerFixture, SourceCountAndNames) {
   EXPECT_EQ(GetRecordSourceCount(devices_, 0), 3);
-  EXPECT_EQ(GetRecordSourceName(devices_, 0, -1), "Windows Record Mixer");
+  EXPECT_EQ(GetRecordSourceName(devices_, 0, -1), "Default input");
   EXPECT_EQ(GetRecordSourceName(devices_, 0, 1), "Y");
   EXPECT_EQ(GetRecordSourceName(devices_, 0, 3), "");
   EXPECT_EQ(GetRecordSourceCount(devices_, -1), 0);

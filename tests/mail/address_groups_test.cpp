@@ -55,6 +55,19 @@ TEST(LineReaderTest, BreaksAndTheLastLine) {
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
 
+TEST(LineReaderTest, LinesOfAddressesAreReadWhole) {
+  test::TempFolder folder;
+  const std::string path = folder.File("lines.txt");
+  const std::string longLine = std::string(70, 'a') + "@x.org, " + std::string(70, 'b') + "@y.org";
+  test::WriteFileBytes(path, longLine + "\r\nnext\n");
+  LineReader reader(File(::open(path.c_str(), O_RDONLY)), kWholeLineLimit);
+  std::string line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, longLine);
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "next");
+}
+
 TEST(FieldTokenizerTest, FieldsQuotesAndBlanks) {
   const struct {
     std::string text;

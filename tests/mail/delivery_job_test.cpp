@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "mail/email_setting_names.h"
+#include "mail/failed_folder.h"
+#include "mail/send_spool.h"
 #include "platform/activity_log.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -208,12 +211,17 @@ TEST_F(DeliveryJobTest, OneRecipientGetsTheLevelledGsmAttachmentAndTheText) {
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
-TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndEveryFailureIsLogged) {
+TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndARefusedMemberIsNamed) {
   ScriptedServer server({Accepting(), RejectingTheRecipient(), Accepting(2)});
   UseServer(server);
   WriteDataFile("Groups.txt", "Family\r\nTeam\r\n");
   WriteDataFile("Team-Emails.txt", "a@x.org\r\n\"b@y.org\"\r\n\r\nc@z.org, d@z.org\r\n");
-  ASSERT_EQ(Run("team"), 0);  // the last message was delivered
+  std::vector<std::string> acceptedAsItHappened;
+  options_.onAccepted = [&](const std::vector<std::string>& accepted) {
+    acceptedAsItHappened.insert(acceptedAsItHappened.end(), accepted.begin(), accepted.end());
+  };
+  // Every member is tried; the group is not delivered while one member lacks the message.
+  ASSERT_EQ(Run("team"), 2);
   EXPECT_EQ(server.connections(), 3);
   const std::vector<std::string> heard = server.Heard();
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "RCPT TO:<b@y.org>"), 1);
@@ -221,27 +229,69 @@ TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndEveryFailureIsLogged
   EXPECT_EQ(server.Data().size(), 2u);
   EXPECT_EQ(report_.messages, 3);
   EXPECT_EQ(report_.failed, 1);
+  EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+  EXPECT_THAT(report_.refusedForGood, ElementsAre("b@y.org"));
+  EXPECT_THAT(report_.accepted, ElementsAre("a@x.org", "c@z.org", "d@z.org"));
+  EXPECT_EQ(acceptedAsItHappened, report_.accepted);
+  EXPECT_EQ(report_.reply, "550 no such user");
   EXPECT_THAT(log_.entries(),
               ElementsAre(Pair("Compressing audio with gain control...", false), Pair("Sending file to : team", false),
-                          Pair(Format(kCannotSendFormat, "b@y.org"), true),
-                          Pair("Bulk e-mail successfully sent to group : team", false)));
+                          Pair("The server refused b@y.org: 550 no such user", true),
+                          Pair(Format(kCannotSendFormat, "team"), true)));
+  // The spool decides where an undelivered recording goes.
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
-TEST_F(DeliveryJobTest, AGroupWithoutAddressesSendsNothingAndSucceeds) {
-  WriteDataFile("Groups.txt", "Empty\n");
+TEST_F(DeliveryJobTest, MembersAlreadyDeliveredAreNotSentToAgain) {
+  ScriptedServer server(Accepting(1));
+  UseServer(server);
+  WriteDataFile("Groups.txt", "Team\n");
+  WriteDataFile("Team-Emails.txt", "a@x.org\nb@y.org\nc@z.org, d@z.org\n");
+  RecordState state;
+  state.done = {"a@x.org", "c@z.org"};
+  state.refused = {"b@y.org"};
+  options_.state = &state;
+  ASSERT_EQ(Run("Team"), 0);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_THAT(server.Heard(), testing::Contains("RCPT TO:<d@z.org>"));
+  EXPECT_THAT(report_.accepted, ElementsAre("d@z.org"));
+}
+
+TEST_F(DeliveryJobTest, AMemberLineLongerThan119BytesReachesEveryAddressOnIt) {
+  ScriptedServer server(Accepting(2));
+  UseServer(server);
+  const std::string first = std::string(60, 'a') + "@x.org";
+  const std::string second = std::string(60, 'b') + "@y.org";
+  const std::string line = first + ", " + second;  // 134 bytes
+  WriteDataFile("Groups.txt", "Team\n");
+  WriteDataFile("Team-Emails.txt", line + "\n");
+  ASSERT_EQ(Run("Team"), 0);
+  EXPECT_THAT(server.Heard(), testing::IsSupersetOf({"RCPT TO:<" + first + ">", "RCPT TO:<" + second + ">"}));
+  EXPECT_THAT(report_.accepted, ElementsAre(first, second));
+}
+
+TEST_F(DeliveryJobTest, AGroupWithoutAddressesFailsForGoodAndKeepsTheRecording) {
+  WriteDataFile("Groups.txt", "Empty\nNoFile\n");
   WriteDataFile("Empty-Emails.txt", "\r\n  \r\n");
-  EXPECT_EQ(Run("Empty"), 0);
-  EXPECT_EQ(report_.messages, 0);
-  EXPECT_THAT(log_.entries().back(), Pair(std::string("Bulk e-mail successfully sent to group : Empty"), false));
-  EXPECT_FALSE(test::PathExists(recording_));
+  for (const char* group : {"Empty", "NoFile"}) {
+    EXPECT_EQ(Run(group), 2) << group;
+    EXPECT_EQ(report_.messages, 0);
+    EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+    EXPECT_EQ(report_.reason, Format("the group %s has no member addresses", group));
+    EXPECT_THAT(log_.entries().back(), Pair(Format(kCannotSendFormat, group), true));
+    EXPECT_TRUE(test::PathExists(recording_));
+  }
 }
 
-TEST_F(DeliveryJobTest, AFailingServerIsLoggedHighlightedAndTheRecordingGoes) {
+TEST_F(DeliveryJobTest, AnUnreachableServerIsTransientAndTheRecordingStays) {
   SetSetting(settings::kEmail, settings::kMailSmtpHost, "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
   EXPECT_EQ(Run("bob@example.org"), 2);
   EXPECT_EQ(report_.lastFailure.step, "connect");
-  EXPECT_THAT(log_.entries().back(), Pair(Format(kCannotSendFormat, "bob@example.org"), true));
-  EXPECT_FALSE(test::PathExists(recording_));
+  EXPECT_EQ(report_.kind, FailureKind::kTransient);
+  EXPECT_THAT(report_.pending, ElementsAre("bob@example.org"));
+  // The spool logs when it tries again; no "retry recording" line for a message that is not lost.
+  EXPECT_THAT(log_.entries().back(), Pair(std::string("Sending file to : bob@example.org"), false));
+  EXPECT_TRUE(test::PathExists(recording_));
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
@@ -258,7 +308,8 @@ TEST_F(DeliveryJobTest, AnUnusableRecordingIsACompressionFailureAndIsNotSent) {
   EXPECT_EQ(report_.messages, 0);
   EXPECT_THAT(log_.entries(), ElementsAre(Pair("Compressing audio with gain control...", false),
                                           Pair(kCompressionFailedMessage, true)));
-  EXPECT_FALSE(test::PathExists(recording_));
+  EXPECT_EQ(report_.kind, FailureKind::kPermanent);
+  EXPECT_TRUE(test::PathExists(recording_));
 }
 
 TEST_F(DeliveryJobTest, ARecordingFarShorterThanItsHeaderIsACompressionFailureNotAHugeAttachment) {
@@ -337,6 +388,117 @@ TEST_F(DeliveryJobTest, SaveRecordingsKeepsACopyInTheRecordFolderOrUnderTheBareN
   }
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_THAT(FilesIn(current.path()), ElementsAre(kAttachmentName));
+}
+
+// The spool and the job together against scripted servers: what each kind of
+// answer leaves after a first pass, and what a second pass (a minute later on
+// a fake clock) delivers.
+TEST_F(DeliveryJobTest, ServerAnswersDecideBetweenRetryHoldAndTheFailedFolder) {
+  const Script retryRcpt451 = {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(),
+                               Say("451 4.7.1 try later")};
+  const Script retryRcpt452 = {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(),
+                               Say("452 4.2.2 mailbox full")};
+  Script slowFinal = Accepting();
+  slowFinal.insert(slowFinal.end() - 3, Pause(800));
+  const struct {
+    const char* name;
+    std::vector<Script> connections;  // in turn, over both passes
+    bool downFirst = false;           // the first pass finds no server at all
+    bool login = false;
+    bool sizeOffered = false;
+    std::string to = "bob@example.org";
+    std::string afterFirst;           // "waiting", "held", "failed" or "delivered"
+    std::string logged;               // a line the first pass logs
+    std::size_t messages = 0;         // received after both passes
+    std::string failedTo = "";        // recipients named in "Failed"
+  } cases[] = {
+      {"down, then up", {Accepting()}, true, false, false, "bob@example.org", "waiting",
+       "Could not send to bob@example.org: the mail server could not be reached. Trying again at", 1},
+      {"421 greeting", {{Say("421 4.3.2 busy")}, Accepting()}, false, false, false, "bob@example.org", "waiting",
+       "Could not send to bob@example.org: the server refused the connection at greeting", 1},
+      {"451 recipient", {retryRcpt451, Accepting()}, false, false, false, "bob@example.org", "waiting",
+       "! The server refused bob@example.org: 451 4.7.1 try later", 1},
+      {"452 recipient", {retryRcpt452, Accepting()}, false, false, false, "bob@example.org", "waiting",
+       "Could not send to bob@example.org: the server refused the recipient. Trying again at", 1},
+      {"550 for one member", {Accepting(), RejectingTheRecipient(), Accepting()}, false, false, false, "Team",
+       "failed", "! The server refused b@y.org: 550 no such user", 2, "b@y.org"},
+      {"SIZE too small", {{Say("220 hi"), Hear(), Say("250-hi\n250 SIZE 1000")}}, false, false, true,
+       "bob@example.org", "failed", "the server accepts at most 1000 bytes. It is kept in the Failed folder", 0,
+       "bob@example.org"},
+      {"535 login", {{Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("334 VXNlcm5hbWU6"), Hear(),
+                      Say("334 UGFzc3dvcmQ6"), Hear(), Say("535 5.7.8 bad credentials")}},
+       false, true, false, "bob@example.org", "held",
+       "! Sending to bob@example.org is held: the server refused the user name or password", 0},
+      {"slow final reply", {slowFinal}, false, false, false, "bob@example.org", "delivered",
+       "Email successfully sent to : bob@example.org", 1},
+  };
+  WriteDataFile("Groups.txt", "Team\n");
+  WriteDataFile("Team-Emails.txt", "a@x.org\nb@y.org\nc@z.org\n");
+  options_.mail.smtp.limits.replyMs = 400;
+  options_.mail.smtp.limits.finalReplyMs = 5000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.connections);
+    SetSetting(settings::kEmail, settings::kSmtpSecurity, c.sizeOffered ? "auto" : "none");
+    SetSetting(settings::kEmail, settings::kSmtpAuthOn, c.login ? "1" : "0");
+    SetSetting(settings::kEmail, settings::kSmtpUserName, "alice");
+    if (c.downFirst) {
+      SetSetting(settings::kEmail, settings::kMailSmtpHost,
+                 "127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()));
+    } else {
+      UseServer(server);
+    }
+    recording_ = WriteRecording("quillo12.wav");
+    const SpoolRecord record{recording_, c.to};
+    ASSERT_EQ(SpoolFile(SpoolFilePath()).Append(record), SpoolFile::AppendResult::kAppended);
+
+    std::atomic<EpochMs> now{1'800'000'000'000};
+    SendSpool spool;
+    RetryPolicy policy;
+    policy.now = [&] { return now.load(); };
+    spool.SetRetryPolicy(policy);
+    spool.SetKeepWaiting(false);
+    spool.SetFullJob([&](const SpoolRecord& r, const Event* stop, const DeliveryOptions& given, DeliveryReport& report) {
+      DeliveryOptions options = given;
+      options.mail = options_.mail;
+      return DeliveryJob(r, stop, options, &report);
+    });
+    const auto pass = [&] {
+      spool.Start(kSpoolWorkerPriority);
+      for (int i = 0; i < 3000 && spool.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      spool.Stop(-1);
+    };
+    const auto logged = [&] {
+      std::vector<std::string> lines;
+      for (const auto& [text, highlight] : log_.entries()) lines.push_back((highlight ? "! " : "") + text);
+      return lines;
+    };
+
+    pass();
+    const auto state = DeliveryState(SpoolFilePath()).Find(record);
+    const bool queued = SpoolFile(SpoolFilePath()).NamesRecording(recording_);
+    std::string after = queued ? (state && state->held ? "held" : "waiting")
+                               : (FindFailed("quillo12.wav") ? "failed" : "delivered");
+    EXPECT_EQ(after, c.afterFirst);
+    EXPECT_THAT(logged(), testing::Contains(HasSubstr(c.logged)));
+    EXPECT_EQ(test::PathExists(recording_), queued);  // never deleted while it waits
+
+    UseServer(server);
+    now += 60'000;
+    pass();
+    EXPECT_EQ(server.Data().size(), c.messages);
+    if (c.afterFirst == "waiting") {
+      EXPECT_FALSE(SpoolFile(SpoolFilePath()).NamesRecording(recording_));
+      EXPECT_FALSE(test::PathExists(recording_));
+    }
+    const auto failed = FindFailed("quillo12.wav");
+    EXPECT_EQ(failed ? failed->recipients : "", c.failedTo);
+    // Clean slate for the next case.
+    test::RemoveTree(FailedFolder());
+    ::unlink(SpoolFilePath().c_str());
+    ::unlink(DeliveryState::PathFor(SpoolFilePath()).c_str());
+    ::unlink(recording_.c_str());
+  }
 }
 
 TEST(DeliveryNamesTest, TimeStampAndAttachmentPath) {

@@ -54,6 +54,11 @@ std::vector<std::string> ScriptedServer::Data() {
   return data_;
 }
 
+std::size_t ScriptedServer::MessagesSoFar() {
+  std::lock_guard lock(mutex_);
+  return data_.size();
+}
+
 void ScriptedServer::Serve() {
   for (const Script& script : scripts_) {
     // Wait for the next client, but give up once the test is over.

@@ -52,6 +52,8 @@ class ScriptedServer {
   // The messages read by HearData steps.
   std::vector<std::string> Data();
   int connections() const { return accepted_.load(); }
+  // How many messages HearData steps have read so far; does not wait for the scripts.
+  std::size_t MessagesSoFar();
 
  private:
   void Serve();

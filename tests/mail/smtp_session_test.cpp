@@ -409,5 +409,102 @@ TEST(SmtpSecurityTest, ParsesTheSetting) {
   EXPECT_EQ(ParseSmtpSecurity("bogus"), SmtpSecurity::kAuto);
 }
 
+TEST_F(SmtpSessionTest, EveryRefusedRecipientIsNamedAndOnlyTheAcceptedCount) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("550 5.1.1 User unknown"), Hear(), Say("451 4.3.0 try later"), Hear(), Say("354 go"),
+                         HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.to = "ann@example.org,bob@example.org,cid@example.org";
+  std::vector<std::string> acceptedBeforeQuit;
+  options_.onAccepted = [&](const std::vector<std::string>& accepted) { acceptedBeforeQuit = accepted; };
+  EXPECT_EQ(Send(request), 0);
+  EXPECT_THAT(failure_.accepted, ElementsAre("ann@example.org"));
+  ASSERT_EQ(failure_.refused.size(), 2u);
+  EXPECT_EQ(failure_.refused[0].address, "bob@example.org");
+  EXPECT_EQ(failure_.refused[0].replyCode, 550);
+  EXPECT_EQ(failure_.refused[0].reply, "550 5.1.1 User unknown");
+  EXPECT_EQ(failure_.refused[1].replyCode, 451);
+  EXPECT_THAT(acceptedBeforeQuit, ElementsAre("ann@example.org"));
+}
+
+// EHLO (security "auto" without STARTTLS on offer) with a SIZE line.
+test::Script SizeServer(const std::string& size, std::vector<test::Step> rest) {
+  test::Script script{Say("220 hi"), Hear(), Say("250-hi\n250 " + size)};
+  script.insert(script.end(), rest.begin(), rest.end());
+  return script;
+}
+
+TEST_F(SmtpSessionTest, TheMessageSizeIsDeclaredAndATooLargeMessageIsNeverSent) {
+  {
+    ScriptedServer server(SizeServer("SIZE 1000", {}));
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kAuto;
+    request.body = std::string(2000, 'x');
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test"));
+    EXPECT_EQ(failure_.step, "size");
+    EXPECT_THAT(failure_.detail, testing::MatchesRegex("the message is [0-9]+ bytes, the server accepts at most 1000 bytes"));
+  }
+  {
+    ScriptedServer server(SizeServer("SIZE 10000000", {Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                                                       Say("354 go"), HearData(), Say("250 ok"), Hear(),
+                                                       Say("221 bye")}));
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kAuto;
+    EXPECT_EQ(Send(request), 0);
+    const std::vector<std::string> heard = server.Heard();
+    ASSERT_GE(heard.size(), 2u);
+    const std::string prefix = "MAIL FROM:<Quillo@127.0.0.1> SIZE=";
+    ASSERT_EQ(heard[1].substr(0, prefix.size()), prefix);
+    const std::size_t declared = std::stoul(heard[1].substr(prefix.size()));
+    ASSERT_EQ(server.Data().size(), 1u);
+    // What was sent, up to the end-of-data line the server's record leaves out.
+    EXPECT_GE(declared, server.Data()[0].size());
+    EXPECT_LE(declared, server.Data()[0].size() + 5);
+  }
+  {
+    ScriptedServer server(SizeServer("SIZE", {Hear(), Say("552 5.3.4 message too big")}));
+    SmtpRequest request = Request(server);
+    request.security = SmtpSecurity::kAuto;
+    EXPECT_EQ(Send(request), 2);
+    EXPECT_EQ(failure_.step, "MAIL FROM");
+    EXPECT_EQ(failure_.replyCode, 552);
+  }
+}
+
+test::Script SlowToAccept(int ms) {
+  return {Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(), Say("354 go"),
+          HearData(), Pause(ms), Say("250 queued at last"), Hear(), Say("221 bye")};
+}
+
+TEST_F(SmtpSessionTest, TheFinalReplyMayComeLongAfterTheOtherLimits) {
+  options_.limits.replyMs = 200;
+  options_.limits.finalReplyMs = 5000;
+  ScriptedServer server(SlowToAccept(700));
+  EXPECT_EQ(Send(Request(server)), 0);
+  EXPECT_EQ(server.Data().size(), 1u);
+}
+
+TEST_F(SmtpSessionTest, AStopEndsTheLongWaitForTheFinalReplyAtOnce) {
+  options_.limits.finalReplyMs = 60000;
+  ScriptedServer server(SlowToAccept(20000));
+  Event stop;
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread stopper([&] {
+    // The message is written by then; the client waits for the final reply.
+    while (server.MessagesSoFar() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stoppedAt = std::chrono::steady_clock::now();
+    stop.Set();
+  });
+  const int result = Send(Request(server), &stop);
+  const auto returnedAt = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(failure_.step, "end of data");
+  // Event-driven: far below the 200 ms the user may wait, even on a loaded machine.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - stoppedAt).count(), 1000);
+}
+
 }  // namespace
 }  // namespace quillo

@@ -1,7 +1,12 @@
 """Kills quillo-tool send and spool run with SIGKILL at random moments (during
-the enqueue, the delivery and the spool's rewrites), starts it again, and
-checks that the spool file was readable in every state seen and that every
-queued recording reached the SMTP server at least once.
+the copy, the enqueue, the delivery with its retries and the spool's and the
+state file's rewrites), starts it again, and checks that the spool file was
+readable in every state seen, that every queued recording reached the SMTP
+server at least once, and that no recording was left behind or deleted
+unsent: one killed between its copy and its enqueue is in "Failed" after the
+start-up check. The server refuses the first attempt for every address with
+451, so that every message goes through a retry. Prints the kills, the
+duplicates and the recordings recovered.
 
 A preloaded shim slows every fsync and marks it in a file, so that a third of
 the kills can be aimed at the inside of a chosen fsync: the copy of the
@@ -20,8 +25,8 @@ sys.path.insert(0, HERE)
 import quillo_script  # noqa: E402
 import spool_support  # noqa: E402
 
-ROUNDS = 36
-TIME_BUDGET_S = 90  # the rounds stop early past this
+ROUNDS = 201  # 200 killed runs after the first, undisturbed one
+TIME_BUDGET_S = 40  # the rounds stop early past this
 FSYNC_DELAY_MS = 15
 
 
@@ -103,6 +108,7 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         began = time.monotonic()
         self.assertEqual(self.start("send", "r0@example.org", self.speech).wait(60), 0)
         whole_run = time.monotonic() - began
+        self.server.recorder.tempfail_first = True
 
         rng = random.Random(int(os.environ.get("QUILLO_CRASH_SEED", "5")))
         kills = {"random": 0, "fsync": 0, "run": 0}
@@ -127,8 +133,8 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
                 time.sleep(rng.uniform(0.0, whole_run * 1.1))
                 process.kill()
                 process.wait()
-            if process.returncode == 0 and mode != "run":
-                finished.add(address)
+            if process.returncode in (0, 3) and mode != "run":
+                finished.add(address)  # delivered, or queued for its retry
             else:
                 kills[mode] += 1
             if os.path.exists(temporary):
@@ -136,23 +142,41 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
             # Every state a restart can meet must be a whole spool.
             watcher.read_once()
 
-        final = subprocess.run([quillo_script.tool_path(), "spool", "run"], env=self.env, capture_output=True,
-                               text=True, timeout=120)
+        # The next start: recordings no record names go to "Failed"; then every retry runs out.
+        final = subprocess.run([quillo_script.tool_path(), "spool", "run", "--startup"], env=self.env,
+                               capture_output=True, text=True, timeout=120)
+        for _ in range(100):
+            if os.path.getsize(spool) == 0:
+                break
+            time.sleep(spool_support.RETRY_MINUTE_MS / 1000)
+            final = subprocess.run([quillo_script.tool_path(), "spool", "run"], env=self.env, capture_output=True,
+                                   text=True, timeout=120)
         watcher.stop.set()
         watcher.join()
         watcher.read_once()
 
         delivered = {to for recipients, _ in self.server.recorder.received() for to in recipients}
         copies = sum(len(recipients) for recipients, _ in self.server.recorder.received())
-        print(f"\nkills {kills}, {left_mid_rewrite} left a rewrite half done; {watcher.states} spool states read; "
-              f"{len(watcher.seen | delivered)} recordings queued, {len(delivered)} delivered, "
-              f"{copies - len(delivered)} delivered twice", file=sys.stderr)
+        failed = subprocess.run([quillo_script.tool_path(), "failed", "list"], env=self.env, capture_output=True,
+                                text=True, check=True).stdout.splitlines()[2:]
+        left_behind = os.listdir(os.path.join(self.data_folder(), "Send Spool"))
+        lost = sorted((watcher.seen | finished) - delivered)
+        print(f"\nkills {kills} ({sum(kills.values())} in all), {left_mid_rewrite} left a rewrite half done; "
+              f"{watcher.states} spool states read; {len(watcher.seen | delivered)} recordings queued, "
+              f"{len(delivered)} delivered, {copies - len(delivered)} delivered twice, {len(failed)} killed before "
+              f"being queued recovered into Failed, {len(lost)} lost, {len(left_behind)} left behind",
+              file=sys.stderr)
 
         self.assertEqual(watcher.bad, [])
         self.assertEqual(watcher.out_of_order, [])
-        self.assertEqual(sorted(watcher.seen - delivered), [], final.stdout + final.stderr)
-        self.assertEqual(sorted(finished - delivered), [])
+        self.assertEqual(lost, [], final.stdout + final.stderr)
         self.assertEqual(os.path.getsize(spool), 0)
+        self.assertEqual(left_behind, [])
+        # Only recordings no record ever named are in "Failed", each kept whole.
+        for line in failed:
+            name, recipients, reason = line.split("\t")
+            self.assertEqual((recipients, reason), ("", "not queued: Quillo stopped before sending it"), line)
+            self.assertGreater(os.path.getsize(os.path.join(self.data_folder(), "Failed", name)), 44)
         self.assertGreater(kills["fsync"], 0)
 
 

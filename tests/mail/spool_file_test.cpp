@@ -134,8 +134,10 @@ TEST_F(SpoolFileTest, StartupCheckRaisesTheCounterOrRemovesTheFile) {
   } cases[] = {
       {Header(0) + records, Startup::kKept, Header(1) + records},
       {Header(1) + records, Startup::kKept, Header(2) + records},
-      {Header(2) + records, Startup::kRemovedAtLimit, "-"},
-      {Header(7) + records, Startup::kRemovedAtLimit, "-"},
+      // At the limit only the head record goes (to "Failed"); the others stay under a reset counter.
+      {Header(2) + records, Startup::kHeadFailedAtLimit, Header(0) + Bytes(Rec(2))},
+      {Header(7) + Bytes(Rec(1)), Startup::kHeadFailedAtLimit, ""},
+      {Header(2), Startup::kRemovedEmpty, "-"},
       {Header(0), Startup::kKept, Header(1)},
       {Header(0) + Bytes(Rec(1)) + "xyz", Startup::kKept, Header(1) + Bytes(Rec(1)) + "xyz"},
       {Header(0, 2) + records, Startup::kRemovedInvalid, "-"},

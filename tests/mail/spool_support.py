@@ -14,6 +14,7 @@ import threading
 from aiosmtpd.controller import Controller
 
 HEADER = struct.Struct("<HHI")
+RETRY_MINUTE_MS = 100
 RECORD_SIZE = 484
 
 
@@ -30,6 +31,8 @@ class Recorder:
     def __init__(self):
         self.messages = []
         self.reject = set()
+        self.tempfail_first = False  # answer 451 to the first RCPT of each address
+        self.tempfailed = set()
         self.stall = threading.Event()
         self.rcpt_seen = threading.Event()
         self.lock = threading.Lock()
@@ -40,6 +43,9 @@ class Recorder:
             await asyncio.sleep(0.05)
         if address in self.reject:
             return "550 no such user"
+        if self.tempfail_first and address not in self.tempfailed:
+            self.tempfailed.add(address)
+            return "451 try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -138,6 +144,8 @@ def mail_test_case(base):
             self.env["HOME"] = self.work
             self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
             self.env["TZ"] = "UTC0"
+            # A retry "minute" lasts this many milliseconds: a day of retries passes in seconds.
+            self.env["QUILLO_RETRY_MINUTE_MS"] = str(RETRY_MINUTE_MS)
             self.server = SmtpServer().__enter__()
             self.addCleanup(self.server.__exit__)
             point_at(self.tool_ok, self.server.port)

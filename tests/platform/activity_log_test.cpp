@@ -111,6 +111,20 @@ TEST_F(ActivityLogTest, EntryPointsFormatAndHighlight) {
   EXPECT_NE(FileOf("2007-02-09").find(Utf16Le("09:14:05 file only\r\n")), std::string::npos);
 }
 
+TEST_F(ActivityLogTest, HighlightedLinesAreMarkedBesideTheFileByOffset) {
+  log_.Log("Quillo ready.");                             // 24 units = 48 bytes
+  log_.Log("Cannot send the Recording", true);           // starts at byte 48
+  log_.Log("Email successfully sent to : a@example.org");
+  log_.Log(std::string(230, 'x'), true);                 // too long for the file: no mark either
+  log_.LogCompressionFailed();
+  const std::string file = FileOf("2007-02-09");
+  const std::string compression = "09:14:05 " + std::string(kCompressionFailedMessage) + "\r\n";
+  const std::size_t last = file.size() - Utf16Le(compression).size();
+  EXPECT_EQ(test::ReadFileBytes(folder_.File("2007-02-09 Quillo Log.marks")), "48\n" + std::to_string(last) + "\n");
+  EXPECT_EQ(file.substr(48, Utf16Le("09:14:05 Cannot").size()), Utf16Le("09:14:05 Cannot"));
+  EXPECT_EQ(LogMarksPath("/x/2007-02-09 Quillo Log.txt"), "/x/2007-02-09 Quillo Log.marks");
+}
+
 TEST_F(ActivityLogTest, ManyThreadsNeverTearALine) {
   constexpr int kThreads = 4;
   constexpr int kLines = 50;

@@ -61,7 +61,10 @@ TEST(AlsaWaveInTest, RecordingFromTheFilePluginReproducesTheSignal) {
   for (int i = 0; i < devices.Count(); ++i) {
     WaveInCaps caps;
     ASSERT_TRUE(devices.Caps(i, caps));
-    if (caps.name == "Quillo Test Mic") id = i;
+    if (caps.name != "Quillo Test Mic") continue;
+    id = i;
+    EXPECT_EQ(caps.id, "quillo_test") << "stored by the PCM name";
+    EXPECT_EQ(caps.description, "Quillo Test Mic");
   }
   ASSERT_GE(id, 0) << "the configured capture PCM is not listed";
   EXPECT_EQ(devices.PcmName(id), "quillo_test");

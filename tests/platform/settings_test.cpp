@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <set>
+
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/recording_path.h"
@@ -216,6 +220,78 @@ TEST_F(SettingsTest, RecordingNamesCycleThroughAThousand) {
 TEST_F(SettingsTest, RecordingNumberIgnoresAMachineCopy) {
   SetString(Hive::LocalMachine, SectionKey("Settings"), "FileNumber", "500");
   EXPECT_EQ(FileNameOf(NextRecordingPath()), "quillo1.wav");
+}
+
+}  // namespace
+}  // namespace quillo
+
+namespace quillo {
+namespace {
+
+TEST_F(SettingsTest, TwoProcessesCountingAtOnceNeverTakeTheSameNumber) {
+  constexpr int kTakes = 120;
+  const std::string file = SettingsStorePath();
+  // Each process takes numbers and writes them down; a number read twice shows up twice.
+  const auto takeMany = [&](const std::string& out) {
+    auto registry = Registry::Open(file);
+    if (!registry) return false;
+    FILE* list = std::fopen(out.c_str(), "w");
+    if (!list) return false;
+    for (int i = 0; i < kTakes; ++i) {
+      int taken = -1;
+      const int rc = registry->UpdateValue(Hive::CurrentUser, SectionKey("Settings"), "Counter",
+                                           [&](const std::optional<RegistryValue>& value) {
+                                             taken = value ? std::stoi(value->data) : 0;
+                                             return RegistryValue{ValueType::String, std::to_string(taken + 1)};
+                                           });
+      if (rc != kRegistryOk) return false;
+      std::fprintf(list, "%d\n", taken);
+    }
+    return std::fclose(list) == 0;
+  };
+  const std::string childList = home_.path() + "/child-numbers";
+  const std::string parentList = home_.path() + "/parent-numbers";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(takeMany(childList) ? 0 : 1);
+  const bool parentOk = takeMany(parentList);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(parentOk);
+
+  std::set<int> seen;
+  for (const std::string& list : {childList, parentList}) {
+    std::ifstream in(list);
+    for (int number = 0; in >> number;) EXPECT_TRUE(seen.insert(number).second) << "taken twice: " << number;
+  }
+  EXPECT_EQ(seen.size(), 2u * kTakes);
+  EXPECT_EQ(GetUserSetting("Settings", "Counter"), std::to_string(2 * kTakes));
+}
+
+TEST_F(SettingsTest, ReservedRecordingNamesPassOverFilesThatExistOrAreStillQueued) {
+  // quillo1.wav waits in the spool; quillo2.wav is named by a record whose file is gone.
+  const std::string waiting = SpoolFolder() + "/quillo1.wav";
+  {
+    FILE* file = std::fopen(waiting.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("keep me", file);
+    std::fclose(file);
+  }
+  ReservedRecording reserved =
+      ReserveRecording([](const std::string& path) { return FileNameOf(path) == "quillo2.wav"; });
+  EXPECT_EQ(FileNameOf(reserved.path), "quillo3.wav");
+  EXPECT_TRUE(reserved.file.valid());
+  EXPECT_EQ(GetUserSetting("Settings", "FileNumber"), "4");
+  std::ifstream kept(waiting);
+  std::string content;
+  std::getline(kept, content);
+  EXPECT_EQ(content, "keep me");
+
+  // The reserved file exists at once, so the next reservation cannot take it.
+  SetUserSetting("Settings", "FileNumber", "3");
+  EXPECT_EQ(FileNameOf(NextRecordingPath()), "quillo4.wav");
 }
 
 }  // namespace

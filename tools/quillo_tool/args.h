@@ -10,6 +10,8 @@ namespace quillo::tool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Not delivered yet: the record waits in the spool for its next attempt (or for the settings).
+inline constexpr int kExitDeferred = 3;
 
 class Args {
  public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/adapt.h"
+#include "audio/attachment_format.h"
 #include "audio/gsm_wave_sink.h"
 #include "audio/open_wave_source.h"
 #include "audio/pcm_wave_sink.h"
@@ -118,17 +119,22 @@ int ConvertInto(SourceRef source, PendingOutput& output, const std::string& inpu
                                     INT32_MAX, kRecordingRate));
   }
   SinkRef sink;
-  if (kind == OutputKind::kGsm) {
-    CreateGsmWaveSink(output.temporary_path(), sink);
-  } else {
-    CreatePcmWaveSink(output.temporary_path(), sink);
+  switch (kind) {
+    case OutputKind::kPcm: CreatePcmWaveSink(output.temporary_path(), sink); break;
+    case OutputKind::kGsm: CreateGsmWaveSink(output.temporary_path(), sink); break;
+    case OutputKind::kMp3:
+    case OutputKind::kOpus: {
+      const AttachmentFormat format = kind == OutputKind::kMp3 ? AttachmentFormat::kMp3 : AttachmentFormat::kOpus;
+      CreateAttachmentSink(format, output.temporary_path(), AttachmentRateFor(format, source->rate()), {}, sink);
+      break;
+    }
   }
   if (!sink->usable()) {
     return Fail(kExitFailed, Format("cannot write %s: %s", output.path().c_str(), std::strerror(errno)));
   }
   const int result = Pump(nullptr, source, sink);
-  const bool written = kind == OutputKind::kGsm ? static_cast<GsmWaveSink&>(*sink).Finish()
-                                                : static_cast<PcmWaveSink&>(*sink).Finish();
+  const bool written = kind == OutputKind::kPcm ? static_cast<PcmWaveSink&>(*sink).Finish()
+                                                : FinishAttachmentSink(*sink);
   if (result != kJobDone) {
     return Fail(kExitFailed, Format("cannot convert %s to %d Hz mono", inputPath.c_str(), sink->rate()));
   }

@@ -37,11 +37,12 @@ class PendingOutput {
   std::string temporary_;
 };
 
-enum class OutputKind { kGsm, kPcm };
+enum class OutputKind { kGsm, kPcm, kMp3, kOpus };
 
-// Pumps `source` into a new 8000 Hz mono file of that kind under the pending
-// output's temporary name, finishes it and commits it. Answers the exit code
-// (the reason printed on failure).
+// Pumps `source` into a new mono file of that kind under the pending output's
+// temporary name, finishes it and commits it: 8000 Hz for GSM and PCM, the
+// attachment rate for MP3 and Opus (16000 Hz, or 8000 Hz from a source below
+// 16000 Hz). Answers the exit code (the reason printed on failure).
 int ConvertInto(SourceRef source, PendingOutput& output, const std::string& inputPath, OutputKind kind);
 
 }  // namespace quillo::tool

@@ -18,5 +18,6 @@ int PasswordCommand(Args& args);
 int EmailCommand(Args& args);
 int SendCommand(Args& args);
 int SpoolCommand(Args& args);
+int FailedCommand(Args& args);
 
 }  // namespace quillo::tool

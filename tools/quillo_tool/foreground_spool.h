@@ -43,6 +43,12 @@ class ForegroundSpool {
   // One line about what went wrong, empty when nothing did.
   std::string Problem() const;
 
+  // Waits, then the exit status of a command that queued `record`: 0 when
+  // it was delivered, kExitDeferred when it waits for another attempt (said
+  // on standard error), 1 when it failed for good (it went to "Failed") or
+  // when another job failed or the worker was stopped.
+  int WaitFor(const SpoolRecord& record);
+
  private:
   class Echo : public StatusListener {
    public:

@@ -20,21 +20,27 @@ constexpr Command kCommands[] = {
     {"setting", quillo::tool::SettingCommand,
      "setting get [--user|--machine] SECTION NAME\n"
      "       setting set [--user|--machine] SECTION NAME VALUE\n"
-     "       setting list [SECTION]"},
-    {"log", quillo::tool::LogCommand, "log TEXT"},
+     "       setting delete [--user|--machine] SECTION NAME\n"
+     "       setting list [--known [--markdown]] [SECTION]"},
+    {"log", quillo::tool::LogCommand,
+     "log TEXT\n"
+     "       log show [YYYY-MM-DD] [--follow]"},
     {"devices", quillo::tool::DevicesCommand, "devices"},
     {"record", quillo::tool::RecordCommand, "record OUT.wav [--seconds N]"},
-    {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT.wav [--level]"},
+    {"encode", quillo::tool::EncodeCommand, "encode IN.wav OUT [--level] [--format gsm|mp3|opus]"},
     {"decode", quillo::tool::DecodeCommand, "decode IN.wav OUT.wav"},
-    {"info", quillo::tool::InfoCommand, "info IN.wav"},
+    {"info", quillo::tool::InfoCommand, "info IN.wav|IN.mp3|IN.opus"},
     {"mail", quillo::tool::MailCommand,
      "mail --to ADDRESSES [--subject TEXT] [--body-file FILE] [--attach FILE]..."},
     {"password", quillo::tool::PasswordCommand, "password set   (reads the SMTP password from standard input)"},
     {"email", quillo::tool::EmailCommand, "email defaults"},
-    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool)"},
+    {"send", quillo::tool::SendCommand, "send RECIPIENTS FILE.wav   (queues a copy and delivers the spool; exit 3: queued for a retry)"},
     {"spool", quillo::tool::SpoolCommand,
      "spool list\n"
      "       spool run [--startup]"},
+    {"failed", quillo::tool::FailedCommand,
+     "failed list\n"
+     "       failed resend NAME [RECIPIENTS]   (puts a recording of the Failed folder back and delivers it)"},
 };
 
 int PrintHelp(std::ostream& out) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include "mail/address_groups.h"
 #include "mail/email_settings_check.h"
 #include "mail/spool_record.h"
+#include "mail/spool_file.h"
 #include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/recording_path.h"
 #include "platform/text.h"
@@ -24,29 +27,9 @@ namespace {
 
 constexpr const char* kUsage = "send RECIPIENTS FILE.wav";
 
-std::string CopyInto(File& source, const std::string& from, const std::string& to);
-
-// Copies `from` to `to` with its times, synced before the spool names it; a
-// failed copy is removed. Refuses to copy a file onto itself. Empty on success.
-std::string CopyRecording(const std::string& from, const std::string& to) {
-  File source = OpenFile(from, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
-  struct stat sourceStat {};
-  if (!source.valid() || ::fstat(source.fd(), &sourceStat) != 0) return "cannot read " + from;
-  struct stat targetStat {};
-  if (::stat(to.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
-      targetStat.st_ino == sourceStat.st_ino) {
-    return from + " is already the spool's file " + to;
-  }
-  std::string problem = CopyInto(source, from, to);
-  if (!problem.empty()) ::unlink(to.c_str());
-  return problem;
-}
-
-std::string CopyInto(File& source, const std::string& from, const std::string& to) {
+std::string CopyInto(File& source, const std::string& from, File& target, const std::string& to) {
   struct stat sourceStat {};
   if (::fstat(source.fd(), &sourceStat) != 0) return "cannot read " + from;
-  File target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!target.valid()) return Format("cannot write %s: %s", to.c_str(), std::strerror(errno));
   char buffer[65536];
   for (;;) {
     const ssize_t got = source.Read(buffer, sizeof buffer);
@@ -66,6 +49,19 @@ std::string CopyInto(File& source, const std::string& from, const std::string& t
   return std::string();
 }
 
+// Copies `from` into the reserved file `to` (created empty by this process,
+// so nothing else is overwritten) with its times, synced before the spool
+// names it; a failed copy is removed. Empty on success.
+std::string CopyRecording(const std::string& from, ReservedRecording& to) {
+  File source = OpenFile(from, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
+  std::string problem = source.valid() ? CopyInto(source, from, to.file, to.path) : "cannot read " + from;
+  if (!problem.empty()) {
+    to.file.Close();
+    ::unlink(to.path.c_str());
+  }
+  return problem;
+}
+
 }  // namespace
 
 int SendCommand(Args& args) {
@@ -79,28 +75,33 @@ int SendCommand(Args& args) {
   if (!OpenInputWave(input, probe)) return kExitFailed;
 
   // A group is queued by its name and expanded when it is delivered.
-  const SpoolRecord record{NextRecordingPath(), recipients};
-  const std::string problem = SpoolRecordProblem(record);
+  const std::string problem = SpoolRecordProblem({std::string(), recipients});
   if (!problem.empty()) return Fail(kExitFailed, problem);
 
   ForegroundSpool foreground;
-  const std::string copyProblem = CopyRecording(input, record.audioPath);
+  ReservedRecording reserved = ReserveRecording(
+      [spool = SpoolFile(foreground.spool().path())](const std::string& path) { return spool.NamesRecording(path); });
+  if (reserved.path.empty()) return Fail(kExitFailed, "no free recording name in " + SpoolFolder());
+  const SpoolRecord record{reserved.path, recipients};
+  const std::string pathProblem = SpoolRecordProblem(record);
+  if (!pathProblem.empty()) {
+    reserved.file.Close();
+    ::unlink(reserved.path.c_str());
+    return Fail(kExitFailed, pathProblem);
+  }
+  // Held until the record names the file: start-up's recovery of orphaned recordings passes it over.
+  ::flock(reserved.file.fd(), LOCK_EX);
+  const std::string copyProblem = CopyRecording(input, reserved);
   if (!copyProblem.empty()) return Fail(kExitFailed, copyProblem);
   std::string why;
   if (foreground.spool().Enqueue(record, &why) != SendSpool::EnqueueResult::kQueued) {
+    reserved.file.Close();
     ::unlink(record.audioPath.c_str());
     return Fail(kExitFailed, "cannot queue the recording: " + why);
   }
+  reserved.file.Close();
   std::cout << "queued " << record.audioPath << " for " << recipients << std::endl;
-  foreground.Wait();
-
-  bool ours = false;
-  for (const auto& outcome : foreground.outcomes()) {
-    if (outcome.record.audioPath == record.audioPath && outcome.record.recipients == record.recipients) ours = true;
-  }
-  if (!foreground.AllDelivered()) return Fail(kExitFailed, foreground.Problem());
-  if (!ours) return Fail(kExitFailed, "the recording was delivered by another worker; see the activity log");
-  return kExitOk;
+  return foreground.WaitFor(record);
 }
 
 }  // namespace quillo::tool
