@@ -73,7 +73,5 @@ inline constexpr int kRecordKey = 0x79;
 
 // Window property of the record button: nonzero while recording.
 inline constexpr const char* kStatusProperty = "STATUS";
-// Window property by which a window keeps F10 from the menu bar.
-inline constexpr const char* kKeepsF10Property = "KeepsF10";
 
 }  // namespace quillo::app

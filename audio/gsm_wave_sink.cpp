@@ -38,10 +38,14 @@ void GsmWaveSink::WriteHeader(std::uint32_t riffSize, std::uint32_t dataSize) {
 }
 
 void GsmWaveSink::EncodeAndWrite(const Sample* samples) {
-  unsigned char block[kGsmBlockBytes];
-  EncodeBlock(encoder_, samples, block);
-  file_.Write(block, sizeof block);
+  EncodeBlock(encoder_, samples, encoded_ + encodedCount_ * kGsmBlockBytes);
   dataBytes_ += kGsmBlockBytes;
+  if (++encodedCount_ == kBatchBlocks) WriteEncoded();
+}
+
+void GsmWaveSink::WriteEncoded() {
+  if (encodedCount_ > 0) file_.Write(encoded_, static_cast<std::size_t>(encodedCount_) * kGsmBlockBytes);
+  encodedCount_ = 0;
 }
 
 void GsmWaveSink::write(Sample* frames, int count) {
@@ -60,6 +64,8 @@ void GsmWaveSink::write(Sample* frames, int count) {
   for (; count >= kGsmBlockSamples; count -= kGsmBlockSamples, frames += kGsmBlockSamples) EncodeAndWrite(frames);
   std::copy_n(frames, count, pending_);
   pendingCount_ = count;
+  // Every whole block is in the file when the call returns.
+  WriteEncoded();
 }
 
 bool GsmWaveSink::Finish() {
@@ -70,6 +76,7 @@ bool GsmWaveSink::Finish() {
     EncodeAndWrite(pending_);
     pendingCount_ = 0;
   }
+  WriteEncoded();
   // RIFF chunks are word-aligned: an odd number of blocks gets a pad byte after the data.
   const std::uint32_t pad = dataBytes_ & 1;
   if (pad) {

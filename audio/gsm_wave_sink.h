@@ -30,12 +30,19 @@ class GsmWaveSink final : public AudioSink {
  private:
   void WriteHeader(std::uint32_t riffSize, std::uint32_t dataSize);
   void EncodeAndWrite(const Sample* samples);
+  void WriteEncoded();
+
+  // The blocks encoded by one write go to the file in one call (or one per
+  // batch): a call per block would cost more time in the kernel than encoding.
+  static constexpr int kBatchBlocks = 32;
 
   GsmEncoder encoder_;
   WaveWriter file_;
   Sample pending_[kGsmBlockSamples];  // samples waiting for a whole block
   int pendingCount_ = 0;              // 0..319
   std::uint32_t dataBytes_ = 0;       // 65 per block written
+  unsigned char encoded_[kBatchBlocks * kGsmBlockBytes];  // blocks not yet written
+  int encodedCount_ = 0;                                  // 0..kBatchBlocks - 1 between writes
   bool finished_ = false;
 };
 

@@ -20,9 +20,20 @@ GsmWaveSource::GsmWaveSource(File file, std::uint32_t dataSize, std::int32_t rat
   length_ = static_cast<std::int32_t>(std::min<std::int64_t>(frames, std::numeric_limits<std::int32_t>::max()));
 }
 
+const unsigned char* GsmWaveSource::NextBlockBytes() {
+  if (readAheadNext_ == readAheadCount_) {
+    // A part of a block at the end of the file is no block: it reads as silence.
+    const ssize_t got = file_.valid() ? file_.ReadFully(readAhead_, sizeof readAhead_) : 0;
+    readAheadCount_ = got > 0 ? static_cast<int>(got / kGsmBlockBytes) : 0;
+    readAheadNext_ = 0;
+    if (readAheadCount_ == 0) return nullptr;
+  }
+  return readAhead_ + kGsmBlockBytes * readAheadNext_++;
+}
+
 bool GsmWaveSource::DecodeNext(Sample* samples) {
-  unsigned char block[kGsmBlockBytes];
-  if (!file_.valid() || file_.ReadFully(block, sizeof block) != static_cast<ssize_t>(sizeof block)) {
+  const unsigned char* block = NextBlockBytes();
+  if (block == nullptr) {
     std::fill_n(samples, kGsmBlockSamples, 0);
     return false;
   }
@@ -58,6 +69,7 @@ void GsmWaveSource::read(Sample* frames, int count) {
 
 void GsmWaveSource::seek(std::int32_t frame) {
   decoder_.Reset();
+  readAheadNext_ = readAheadCount_ = 0;
   position_ = frame;
   blockIndex_ = kGsmBlockSamples;
   if (!file_.valid()) return;

@@ -26,6 +26,12 @@ class GsmWaveSource final : public AudioSource {
  private:
   // Reads and decodes the next block; false (and silence) past the end of the file.
   bool DecodeNext(Sample* samples);
+  // The next 65 bytes of the file, or null past its end.
+  const unsigned char* NextBlockBytes();
+
+  // The file is read ahead by this many blocks: one call per 65 bytes would
+  // cost more time in the kernel than decoding.
+  static constexpr int kReadAheadBlocks = 32;
 
   GsmDecoder decoder_;
   File file_;
@@ -34,6 +40,9 @@ class GsmWaveSource final : public AudioSource {
   std::int64_t dataStart_ = 0;           // file offset of the first block
   std::int32_t position_ = 0;            // next frame to deliver; may be negative
   std::int32_t length_ = 0;              // 320 frames per whole block
+  unsigned char readAhead_[kReadAheadBlocks * kGsmBlockBytes];  // blocks read, not yet decoded
+  int readAheadNext_ = 0;                // next block in readAhead_
+  int readAheadCount_ = 0;               // whole blocks in readAhead_
 };
 
 }  // namespace quillo

@@ -11,6 +11,7 @@
 #include "audio/adapt.h"
 #include "audio/gain_stage.h"
 #include "audio/gsm/gsm_codec.h"
+#include "audio/gsm/kernels.h"
 #include "audio/peak_limiter.h"
 #include "audio/resampler_source.h"
 
@@ -51,7 +52,18 @@ class LoopSource final : public AudioSource {
   std::size_t next_ = 0;
 };
 
+// The benchmark's argument picks the codec's loops: 0 portable, 1 SSE2, 2 AVX2.
+bool UsePath(benchmark::State& state) {
+  if (gsm::UseKernels(static_cast<gsm::KernelPath>(state.range(0)))) {
+    state.SetLabel(gsm::ActiveKernels().name);
+    return true;
+  }
+  state.SkipWithError("this processor or build lacks that path");
+  return false;
+}
+
 void BM_GsmEncodeBlock(benchmark::State& state) {
+  if (!UsePath(state)) return;
   const std::vector<Sample> voice = Voice(8000 * 4, 1);
   GsmEncoder encoder;
   unsigned char block[kGsmBlockBytes];
@@ -63,9 +75,10 @@ void BM_GsmEncodeBlock(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kGsmBlockSamples);
 }
-BENCHMARK(BM_GsmEncodeBlock);
+BENCHMARK(BM_GsmEncodeBlock)->DenseRange(0, 2);
 
 void BM_GsmDecodeBlock(benchmark::State& state) {
+  if (!UsePath(state)) return;
   const std::vector<Sample> voice = Voice(8000 * 4, 1);
   GsmEncoder encoder;
   std::vector<unsigned char> blocks;
@@ -84,7 +97,7 @@ void BM_GsmDecodeBlock(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kGsmBlockSamples);
 }
-BENCHMARK(BM_GsmDecodeBlock);
+BENCHMARK(BM_GsmDecodeBlock)->DenseRange(0, 2);
 
 // 44100 Hz stereo with four-fold gain down to limited 8000 Hz mono: the
 // delivery job's chain without the files. Items are input frames.

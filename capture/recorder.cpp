@@ -5,7 +5,6 @@
 
 #include "capture/record_volume.h"
 #include "capture/wave_in_device.h"
-#include "capture/window_recorder_notifier.h"
 
 namespace quillo {
 
@@ -36,8 +35,6 @@ struct Recorder::Buffers {
   std::int64_t dcFactor = 1;        // rate / 192000 + 1
   bool savedValid = false;
 };
-
-Recorder::Recorder(WaveInDevices& devices) : Recorder(devices, std::make_unique<WindowRecorderNotifier>()) {}
 
 Recorder::Recorder(WaveInDevices& devices, std::unique_ptr<RecorderNotifier> notifier)
     : devices_(devices), notifier_(std::move(notifier)) {

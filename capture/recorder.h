@@ -45,6 +45,7 @@ class Recorder : public WorkerThread {
   enum State : int { kIdle = 0, kPaused = 1, kRecording = 2 };
 
   // Notices reach the UI thread through a hidden "LTQN" window; construct on the UI thread.
+  // Defined in quillo_capture_win, the only part of capture that needs the window system.
   explicit Recorder(WaveInDevices& devices);
   // `notifier` carries notices to the UI thread; it must not be null.
   Recorder(WaveInDevices& devices, std::unique_ptr<RecorderNotifier> notifier);

@@ -1,10 +1,16 @@
 #include "capture/window_recorder_notifier.h"
 
+#include <memory>
+
+#include "capture/recorder.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 
 namespace quillo {
+
+// With the notifier, so that only programs with windows link the window system.
+Recorder::Recorder(WaveInDevices& devices) : Recorder(devices, std::make_unique<WindowRecorderNotifier>()) {}
 
 WindowRecorderNotifier::WindowRecorderNotifier() {
   win::WNDCLASS windowClass;

@@ -1,10 +1,9 @@
 #include "mail/password_store.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 
 #include "mail/email_setting_names.h"
+#include "platform/net/openssl_library.h"
 #include "platform/registry.h"
 #include "platform/setting_names.h"
 #include "platform/settings.h"
@@ -47,7 +46,9 @@ std::string PasswordKey(std::string_view passphrase) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   std::string key(kKeyLength, '\0');
-  if (EVP_Digest(passphrase.data(), passphrase.size(), digest, &length, EVP_md5(), nullptr) == 1 &&
+  std::string error;
+  if (LoadOpenSsl(error) &&
+      EVP_Digest(passphrase.data(), passphrase.size(), digest, &length, EVP_md5(), nullptr) == 1 &&
       length >= kKeyBytes) {
     key.replace(0, kKeyBytes, reinterpret_cast<const char*>(digest), kKeyBytes);
   }

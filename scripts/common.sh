@@ -7,12 +7,12 @@ QUILLO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUILLO_PACKAGES=(
   g++ clang libclang-rt-14-dev make cmake pkg-config
   libsqlite3-dev libssl-dev openssl libasound2-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata python3 python3-aiosmtpd python3-numpy
   sox libsox-fmt-all ffmpeg libgsm-tools espeak-ng
   libmp3lame-dev libopusenc-dev libopus-dev libogg-dev lame opus-tools
-  xvfb xauth xdotool desktop-file-utils
+  xvfb xauth xdotool desktop-file-utils xclip
 )
 
 quillo_missing_packages() {

@@ -22,9 +22,7 @@ void DecodeFrame(GsmDecoder& decoder, const GsmFrame& frame, Sample* samples) {
 
   Word larpp[8];
   gsm::DecodeLars(frame.larc, larpp);
-  Word synthesised[kGsmFrameSamples];
-  gsm::ShortTermSynthesis(decoder, larpp, residual + 120, synthesised);
-  gsm::Postprocess(decoder, synthesised, samples);
+  gsm::ShortTermSynthesis(decoder, larpp, residual + 120, samples);
 }
 
 void DecodeBlock(GsmDecoder& decoder, const unsigned char* block, Sample* samples) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -15,13 +16,16 @@ namespace {
 constexpr int kMinLag = 40;
 constexpr int kMaxLag = 120;
 
-std::int32_t CrossCorrelation(const Word* scaled, const Word* past) {
-  std::int32_t sum = 0;
-  for (int k = 0; k < kGsmSubframeSamples; ++k) sum += std::int32_t{scaled[k]} * past[k];
-  return sum;
-}
-
 }  // namespace
+
+void PortableCrossCorrelations(const Word* scaled, const Word* history, std::int32_t sums[kLtpLags]) {
+  for (int n = 0; n < kLtpLags; ++n) {
+    const Word* past = history - kMinLag - n;
+    std::int32_t sum = 0;
+    for (int k = 0; k < kGsmSubframeSamples; ++k) sum += std::int32_t{scaled[k]} * past[k];
+    sums[n] = sum;
+  }
+}
 
 void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
   std::int32_t largest = 0;
@@ -34,15 +38,13 @@ void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
   for (int k = 0; k < kGsmSubframeSamples; ++k) scaled[k] = static_cast<Word>(d[k] >> scale);
 
   // The first lag with the largest correlation.
-  std::int32_t best = CrossCorrelation(scaled, history - kMinLag);
+  std::int32_t sums[kLtpLags];
+  ActiveKernels().crossCorrelations(scaled, history, sums);
+  // Two passes, which keep the unpredictable comparisons out of branches.
+  std::int32_t best = sums[0];
+  for (int n = 1; n < kLtpLags; ++n) best = std::max(best, sums[n]);
   int bestLag = kMinLag;
-  for (int candidate = kMinLag + 1; candidate <= kMaxLag; ++candidate) {
-    const std::int32_t sum = CrossCorrelation(scaled, history - candidate);
-    if (sum > best) {
-      best = sum;
-      bestLag = candidate;
-    }
-  }
+  while (sums[bestLag - kMinLag] != best) ++bestLag;
   lag = static_cast<Word>(bestLag);
 
   // Gain class from the correlation against the power of the lagged history.
@@ -65,9 +67,12 @@ void LtpParameters(const Word* d, const Word* history, Word& lag, Word& gain) {
 }
 
 void LongTermAnalysis(Word lag, Word gain, const Word* d, const Word* history, Word* e, Word* predicted) {
-  const Word factor = kLtpGains[gain];
+  ActiveKernels().longTermAnalysis(kLtpGains[gain], history - lag, d, e, predicted);
+}
+
+void PortableLongTermAnalysis(Word factor, const Word* past, const Word* d, Word* e, Word* predicted) {
   for (int k = 0; k < kGsmSubframeSamples; ++k) {
-    predicted[k] = MultRound(factor, history[k - lag]);
+    predicted[k] = MultRound(factor, past[k]);
     e[k] = SubSat(d[k], predicted[k]);
   }
 }
@@ -76,10 +81,11 @@ void LongTermSynthesis(GsmDecoder& decoder, Word lag, Word gain, const Word* exc
   // A lag outside 40..120 cannot come from a valid encoder: keep the last one.
   if (lag < kMinLag || lag > kMaxLag) lag = decoder.previousLag;
   decoder.previousLag = lag;
-  const Word factor = kLtpGains[gain & 3];
-  for (int k = 0; k < kGsmSubframeSamples; ++k) {
-    history[k] = AddSat(excitation[k], MultRound(factor, history[k - lag]));
-  }
+  ActiveKernels().longTermSynthesis(kLtpGains[gain & 3], history - lag, excitation, history);
+}
+
+void PortableLongTermSynthesis(Word factor, const Word* past, const Word* excitation, Word* out) {
+  for (int k = 0; k < kGsmSubframeSamples; ++k) out[k] = AddSat(excitation[k], MultRound(factor, past[k]));
 }
 
 }  // namespace quillo::gsm

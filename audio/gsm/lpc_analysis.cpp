@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -17,7 +18,18 @@ constexpr std::int32_t kAccumulatorLimit = 0x3fffffff;
 
 // Lags 0-8, each product shifted right by a scale that starts at 2 and grows
 // whenever an accumulator would leave 30 bits; finished lags follow it.
-void AutoCorrelation(const Word* s, std::int32_t acf[9]) {
+void AutoCorrelation(const Word* s, std::int32_t acf[9]) { ActiveKernels().autoCorrelation(s, acf); }
+
+bool AutoCorrelationFitsStartScale(const Word* s) {
+  // Every partial sum is at most the sum of |s[i] x s[i - lag]| / 4 plus one
+  // per term (the floor of a negative product), and that sum is at most the
+  // frame's energy.
+  std::int64_t energy = 0;
+  for (int i = 0; i < kGsmFrameSamples; ++i) energy += std::int32_t{s[i]} * s[i];
+  return energy / 4 + kGsmFrameSamples < kAccumulatorLimit;
+}
+
+void PortableAutoCorrelation(const Word* s, std::int32_t acf[9]) {
   int scale = 2;
   for (int lag = 0; lag <= 8; ++lag) {
     std::int32_t sum = 0;

@@ -2,6 +2,8 @@
 // bit stream, least significant bit of byte 0 first; each parameter is written
 // least significant bit first, in the order of the frame.
 
+#include <cstring>
+
 #include "audio/gsm/gsm_tables.h"
 #include "audio/gsm/sections.h"
 
@@ -9,43 +11,56 @@ namespace quillo {
 
 namespace {
 
+// Collects bits lowest first and stores them four bytes at a time.
 class BitWriter {
  public:
   explicit BitWriter(unsigned char* out) : out_(out) {}
   void Put(gsm::Word value, int width) {
     bits_ |= std::uint64_t(static_cast<std::uint32_t>(value) & ((1u << width) - 1)) << count_;
     count_ += width;
-    while (count_ >= 8) {
-      *out_++ = static_cast<unsigned char>(bits_);
-      bits_ >>= 8;
-      count_ -= 8;
+    if (count_ >= 32) {
+      const auto word = static_cast<std::uint32_t>(bits_);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      std::memcpy(out_, &word, sizeof word);
+#else
+      for (int b = 0; b < 4; ++b) out_[b] = static_cast<unsigned char>(word >> (8 * b));
+#endif
+      out_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
     }
+  }
+  // Stores the bits of a last, partly filled word.
+  void Flush() {
+    for (; count_ > 0; count_ -= 8, bits_ >>= 8) *out_++ = static_cast<unsigned char>(bits_);
   }
 
  private:
   unsigned char* out_;
   std::uint64_t bits_ = 0;  // bits not yet stored, lowest first
-  int count_ = 0;
+  int count_ = 0;           // 0..31 between calls
 };
 
+// Takes each field from the eight bytes around its first bit: the block is
+// copied behind a margin so that those reads stay inside.
 class BitReader {
  public:
-  explicit BitReader(const unsigned char* in) : in_(in) {}
+  explicit BitReader(const unsigned char* block) { std::memcpy(bytes_, block, kGsmBlockBytes); }
   gsm::Word Take(int width) {
-    while (count_ < width) {
-      bits_ |= std::uint64_t{*in_++} << count_;
-      count_ += 8;
-    }
-    const auto value = static_cast<gsm::Word>(bits_ & ((1u << width) - 1));
-    bits_ >>= width;
-    count_ -= width;
+    std::uint64_t window = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&window, bytes_ + position_ / 8, sizeof window);
+#else
+    for (int b = 0; b < 8; ++b) window |= std::uint64_t{bytes_[position_ / 8 + b]} << (8 * b);
+#endif
+    const auto value = static_cast<gsm::Word>((window >> (position_ % 8)) & ((1u << width) - 1));
+    position_ += width;
     return value;
   }
 
  private:
-  const unsigned char* in_;
-  std::uint64_t bits_ = 0;
-  int count_ = 0;
+  unsigned char bytes_[kGsmBlockBytes + 8] = {};
+  int position_ = 0;  // bits taken
 };
 
 // Visits every parameter of a frame with its width, in stream order.
@@ -68,6 +83,7 @@ void PackBlock(const GsmFrame& first, const GsmFrame& second, unsigned char* blo
   const auto put = [&writer](gsm::Word value, int width) { writer.Put(value, width); };
   ForEachField(first, put);
   ForEachField(second, put);
+  writer.Flush();
 }
 
 void UnpackBlock(const unsigned char* block, GsmFrame& first, GsmFrame& second) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -36,13 +37,13 @@ void Preprocess(GsmEncoder& encoder, const Sample* input, Word* output) {
   encoder.emphasisInput = static_cast<std::int32_t>(previousFiltered);
 }
 
-void Postprocess(GsmDecoder& decoder, const Word* input, Sample* output) {
-  std::int64_t previous = decoder.emphasisOutput;
+void Postprocess(std::int32_t& emphasis, const Word* input, Sample* output) {
+  std::int64_t previous = emphasis;
   for (int k = 0; k < kGsmFrameSamples; ++k) {
-    previous = std::int64_t{input[k]} * 32 + ((previous * kEmphasis + 512) >> 10);
+    previous = DeEmphasised(previous, input[k]);
     output[k] = static_cast<Sample>(previous);
   }
-  decoder.emphasisOutput = static_cast<std::int32_t>(previous);
+  emphasis = static_cast<std::int32_t>(previous);
 }
 
 }  // namespace quillo::gsm

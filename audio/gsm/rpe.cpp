@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
@@ -16,7 +17,9 @@ constexpr int kPulses = 13;
 
 }  // namespace
 
-void WeightingFilter(const Word* e, Word* x) {
+void WeightingFilter(const Word* e, Word* x) { ActiveKernels().weightingFilter(e, x); }
+
+void PortableWeightingFilter(const Word* e, Word* x) {
   // The residual with five zeros on each side, so that every output sees 11 taps.
   Word padded[kGsmSubframeSamples + 10] = {};
   std::copy_n(e, kGsmSubframeSamples, padded + 5);
@@ -62,7 +65,8 @@ void ExponentMantissa(Word blockMaxCode, int& exponent, int& mantissa) {
 
 void QuantiseApcm(const Word xm[13], Word& blockMaxCode, Word pulses[13]) {
   std::int32_t largest = 0;
-  for (int i = 0; i < kPulses; ++i) largest = std::max(largest, std::abs(std::int32_t{xm[i]}));
+  // Saturating: -32768 counts as 32767, which keeps the code within its 6 bits.
+  for (int i = 0; i < kPulses; ++i) largest = std::max(largest, std::int32_t{AbsSat(xm[i])});
 
   // The block maximum as a 3-bit exponent and 3-bit mantissa.
   int exponent = 0;

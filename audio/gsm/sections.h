@@ -11,8 +11,8 @@ namespace quillo::gsm {
 
 // preprocess.cpp: DC removal and pre-emphasis down to the 13-bit input scale.
 void Preprocess(GsmEncoder& encoder, const Sample* input, Word* output);
-// De-emphasis back to internal scale.
-void Postprocess(GsmDecoder& decoder, const Word* input, Sample* output);
+// De-emphasis back to internal scale; `emphasis` is the previous output.
+void Postprocess(std::int32_t& emphasis, const Word* input, Sample* output);
 
 // lpc_analysis.cpp (clauses 4.2.4-4.2.7): the coded LARs of 160 samples.
 void AutoCorrelation(const Word* s, std::int32_t acf[9]);
@@ -25,8 +25,9 @@ void DecodeLars(const Word larc[8], Word larpp[8]);
 void SegmentCoefficients(const Word previous[8], const Word current[8], int segment, Word rp[8]);
 // Filters the frame in place into the short-term residual.
 void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s);
-// Synthesises 160 samples from the reconstructed residual.
-void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Word* output);
+// Synthesises 160 samples from the reconstructed residual and de-emphasises
+// them to internal scale.
+void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Sample* output);
 
 // long_term.cpp (clauses 4.2.11-4.2.12, 4.3.2). `history` points at the
 // sub-frame's first sample with the 120 samples before it valid.

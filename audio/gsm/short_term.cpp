@@ -6,14 +6,12 @@
 #include <algorithm>
 
 #include "audio/gsm/gsm_tables.h"
+#include "audio/gsm/kernels.h"
 #include "audio/gsm/sections.h"
 
 namespace quillo::gsm {
 
 namespace {
-
-// The first sample of each interpolation segment, and the end of the frame.
-constexpr int kSegmentStart[5] = {0, 13, 27, 40, kGsmFrameSamples};
 
 // Clause 4.2.9.2: log-area ratio back to a reflection coefficient.
 Word ReflectionOf(Word lar) {
@@ -62,11 +60,28 @@ void SegmentCoefficients(const Word previous[8], const Word current[8], int segm
 }
 
 void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
-  Word u[8];
-  std::copy_n(encoder.analysisMemory, 8, u);
+  const Kernels& kernels = ActiveKernels();
+  Word rp[4][8];
+  kernels.segmentCoefficients(encoder.previousLars, larpp, rp);
+  kernels.shortTermAnalysis(encoder.analysisMemory, rp, s);
+  std::copy_n(larpp, 8, encoder.previousLars);
+}
+
+void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Sample* output) {
+  const Kernels& kernels = ActiveKernels();
+  Word rrp[4][8];
+  kernels.segmentCoefficients(decoder.previousLars, larpp, rrp);
+  kernels.shortTermSynthesis(decoder.synthesisMemory, rrp, residual, decoder.emphasisOutput, output);
+  std::copy_n(larpp, 8, decoder.previousLars);
+}
+
+void PortableSegmentCoefficients(const Word previous[8], const Word current[8], Word rp[4][8]) {
+  for (int segment = 0; segment < 4; ++segment) SegmentCoefficients(previous, current, segment, rp[segment]);
+}
+
+void PortableShortTermAnalysis(Word u[8], const Word rp[4][8], Word* s) {
   for (int segment = 0; segment < 4; ++segment) {
-    Word rp[8];
-    SegmentCoefficients(encoder.previousLars, larpp, segment, rp);
+    const Word* r = rp[segment];
     for (int k = kSegmentStart[segment]; k < kSegmentStart[segment + 1]; ++k) {
       Word di = s[k];
       Word sav = di;
@@ -74,34 +89,30 @@ void ShortTermAnalysis(GsmEncoder& encoder, const Word larpp[8], Word* s) {
       for (int i = 0; i < 8; ++i) {
         const Word ui = u[i];
         u[i] = sav;
-        sav = AddSat(ui, MultRound(rp[i], di));
-        di = AddSat(di, MultRound(rp[i], ui));
+        sav = AddSat(ui, MultRound(r[i], di));
+        di = AddSat(di, MultRound(r[i], ui));
       }
       s[k] = di;
     }
   }
-  std::copy_n(u, 8, encoder.analysisMemory);
-  std::copy_n(larpp, 8, encoder.previousLars);
 }
 
-void ShortTermSynthesis(GsmDecoder& decoder, const Word larpp[8], const Word* residual, Word* output) {
-  Word v[9];
-  std::copy_n(decoder.synthesisMemory, 9, v);
+void PortableShortTermSynthesis(Word v[9], const Word rrp[4][8], const Word* residual, std::int32_t& emphasis,
+                                Sample* output) {
+  Word synthesised[kGsmFrameSamples];
   for (int segment = 0; segment < 4; ++segment) {
-    Word rrp[8];
-    SegmentCoefficients(decoder.previousLars, larpp, segment, rrp);
+    const Word* r = rrp[segment];
     for (int k = kSegmentStart[segment]; k < kSegmentStart[segment + 1]; ++k) {
       Word sri = residual[k];
 #pragma GCC unroll 8
       for (int i = 7; i >= 0; --i) {
-        sri = SubSat(sri, MultRound(rrp[i], v[i]));
-        v[i + 1] = AddSat(v[i], MultRound(rrp[i], sri));
+        sri = SubSat(sri, MultRound(r[i], v[i]));
+        v[i + 1] = AddSat(v[i], MultRound(r[i], sri));
       }
-      output[k] = v[0] = sri;
+      synthesised[k] = v[0] = sri;
     }
   }
-  std::copy_n(v, 9, decoder.synthesisMemory);
-  std::copy_n(larpp, 8, decoder.previousLars);
+  Postprocess(emphasis, synthesised, output);
 }
 
 }  // namespace quillo::gsm

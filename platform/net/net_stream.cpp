@@ -1,8 +1,5 @@
 #include "platform/net/net_stream.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -10,6 +7,7 @@
 
 #include "platform/deadline.h"
 #include "platform/event.h"
+#include "platform/net/openssl_library.h"
 #include "platform/net/socket_address.h"
 
 namespace quillo {
@@ -77,6 +75,7 @@ int NetStream::StartTls(const TlsSettings& settings, const std::string& hostName
     lastError_ = "no plain connection to secure";
     return 2;
   }
+  if (!LoadOpenSsl(lastError_)) return 2;
   context_ = MakeClientContext(settings, lastError_);
   if (!context_) return 2;
   ssl_ = SSL_new(context_);

@@ -18,6 +18,9 @@ class DisplayBackend {
   virtual void ApplyCursor(HCURSOR) {}
   virtual void Raise() {}
   virtual void ScreenResized() {}
+  // Minimises or restores the display's window; its events come back
+  // through InjectMinimized. Headless, that happens at once.
+  virtual void Minimize(bool minimize);
   virtual bool IsHeadless() const { return true; }
 };
 

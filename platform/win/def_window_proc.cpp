@@ -4,6 +4,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/geometry.h"
 #include "platform/win/input.h"
+#include "platform/win/keys.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
 #include "platform/win/paint_internal.h"
@@ -91,6 +92,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (w->parent) return SendMessage(w->parent->handle, message, wParam, lParam);
       return 0;
     }
+    case WM_KEYDOWN:
+      // F1 asks for help; unanswered, WM_HELP rises to the top window.
+      if (wParam == VK_F1) SendMessage(hwnd, WM_HELP, 0, 0);
+      return 0;
     case WM_HELP:
       if (w->parent) return SendMessage(w->parent->handle, message, wParam, lParam);
       return 0;

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <cstdio>
+#include <cctype>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 
@@ -10,8 +14,10 @@
 #include "platform/win/hooks.h"
 #include "platform/win/input.h"
 #include "platform/win/keys.h"
+#include "platform/win/menu_bar.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/messages.h"
+#include "platform/win/mnemonic.h"
 #include "platform/win/paint.h"
 #include "platform/win/system_state.h"
 #include "platform/win/window.h"
@@ -25,6 +31,19 @@ std::function<void(HWND)>& ModalHook() {
   return hook;
 }
 
+std::function<void(const std::string&)>& DiagnosticHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void ReportDiagnostic(const std::string& line) {
+  if (DiagnosticHook()) {
+    DiagnosticHook()(line);
+  } else {
+    std::fprintf(stderr, "quillo: %s\n", line.c_str());
+  }
+}
+
 // What the dialog manager keeps beside a dialog window.
 class DialogState final : public WindowExtension {
  public:
@@ -35,6 +54,7 @@ class DialogState final : public WindowExtension {
   INT_PTR result = 0;
   HWND savedFocus = nullptr;
   int defaultId = 0;
+  bool defaultScanned = false;  // defaultId holds the template's default push button
   HFONT ownedFont = nullptr;
 };
 
@@ -44,11 +64,49 @@ DialogState* StateOf(HWND dialog) {
   return dynamic_cast<DialogState*>(w->extension.get());
 }
 
+namespace {
+
+bool IsPushButton(const Window* c) {
+  if (!c || !EqualsIgnoreCase(c->windowClass->name, WC_BUTTON)) return false;
+  const DWORD type = c->style & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// As on the desktop: a focused push button is the default while it has the
+// focus; otherwise the dialog's own default is, and the border shows which.
+void FollowDefaultButton(Window* dialog, DialogState* s, const Window* focus) {
+  if (!s->defaultScanned) {
+    s->defaultScanned = true;
+    for (const Window* c : dialog->children) {
+      if (!s->defaultId && IsPushButton(c) && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) s->defaultId = c->id;
+    }
+  }
+  const int wanted = focus && focus->parent == dialog && IsPushButton(focus) ? focus->id : s->defaultId;
+  std::vector<HWND> buttons;
+  for (const Window* c : dialog->children) {
+    if (IsPushButton(c)) buttons.push_back(c->handle);
+  }
+  for (HWND button : buttons) {
+    const Window* c = Find(button);
+    if (!c) continue;
+    const DWORD type = c->id == wanted ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((c->style & BS_TYPEMASK) != type) SendMessage(button, BM_SETSTYLE, (c->style & 0xFFFF & ~BS_TYPEMASK) | type, 1);
+  }
+}
+
+}  // namespace
+
 // The dialog manager remembers the control that has the focus in each dialog.
 void RememberFocus(HWND focus) {
   Window* w = Find(focus);
+  bool nearest = true;
   for (Window* a = w ? w->parent : nullptr; a; a = a->parent) {
-    if (auto* s = dynamic_cast<DialogState*>(a->extension.get())) s->savedFocus = focus;
+    if (auto* s = dynamic_cast<DialogState*>(a->extension.get())) {
+      s->savedFocus = focus;
+      if (nearest) FollowDefaultButton(a, s, w);
+      nearest = false;
+      if (!Find(focus)) return;
+    }
   }
 }
 
@@ -62,6 +120,34 @@ namespace {
 
 bool Focusable(const Window* w) {
   return w && detail::IsVisibleTree(*w) && !(w->style & WS_DISABLED);
+}
+
+// Labels, icons and group boxes never take the focus, and they end radio groups.
+bool IsLabel(const Window* w) { return w && (SendMessage(w->handle, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) != 0; }
+
+bool IsRadio(const Window* w) { return w && (SendMessage(w->handle, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0; }
+
+// The first and last index of the group around `index`: a group starts at
+// WS_GROUP or after a label.
+std::pair<int, int> GroupAround(const std::vector<Window*>& kids, int index) {
+  int first = index;
+  while (first > 0 && !(kids[static_cast<std::size_t>(first)]->style & WS_GROUP) && !IsLabel(kids[static_cast<std::size_t>(first - 1)])) --first;
+  int last = index;
+  while (last + 1 < static_cast<int>(kids.size()) && !(kids[static_cast<std::size_t>(last + 1)]->style & WS_GROUP) &&
+         !IsLabel(kids[static_cast<std::size_t>(last + 1)])) {
+    ++last;
+  }
+  return {first, last};
+}
+
+// Tab into a radio group lands on its checked button.
+Window* CheckedInGroup(const std::vector<Window*>& kids, int index) {
+  const auto [first, last] = GroupAround(kids, index);
+  for (int i = first; i <= last; ++i) {
+    Window* c = kids[static_cast<std::size_t>(i)];
+    if (Focusable(c) && IsRadio(c) && SendMessage(c->handle, BM_GETCHECK, 0, 0) == BST_CHECKED) return c;
+  }
+  return kids[static_cast<std::size_t>(index)];
 }
 
 // The direct child of `dialog` that holds `control`.
@@ -142,8 +228,13 @@ HWND CreateDialogIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
     const HWND control = CreateWindowEx(item.exStyle, item.windowClass.Resolve(), item.text.isOrdinal ? "" : item.text.text,
                                         item.style | WS_CHILD, r.left, r.top, RectWidth(r), RectHeight(r), hwnd, item.id, nullptr);
     if (!control) {
-      DestroyWindow(hwnd);
-      return nullptr;
+      // One control that cannot be made (a class nobody registered) is left
+      // out, said once, and the rest of the dialog still works.
+      const std::string className = item.windowClass.Resolve();
+      detail::ReportDiagnostic(Format("dialog \"%s\": control %d of class \"%s\" could not be made (%s); it is left out", dialog.title.c_str(),
+                              item.id, className.c_str(), detail::FindClass(className) ? "its creation failed" : "no such window class"));
+      if (!Find(hwnd)) return nullptr;
+      continue;
     }
     SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     if (item.text.isOrdinal && EqualsIgnoreCase(item.windowClass.Resolve(), WC_STATIC)) {
@@ -169,6 +260,11 @@ HWND CreateDialogParam(const ResourceId& id, HWND parent, DLGPROC proc, LPARAM p
 
 INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPROC proc, LPARAM param) {
   const HWND owner = parent ? GetTopLevel(parent) : nullptr;
+  // A modal takes over the keyboard: no menu stays open behind it.
+  EndMenuMode();
+  // Where the user was: an inner modal closes back to the outer one, even
+  // when both name the same (still disabled) owner.
+  const HWND before = GetActiveWindow();
   DialogTemplate hidden = dialog;
   hidden.style &= ~WS_VISIBLE;
   const HWND hwnd = CreateDialogIndirectParam(hidden, owner, proc, param);
@@ -187,6 +283,7 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    if (CallMessageFilters(msg)) continue;
     if (!IsDialogMessage(hwnd, &msg)) {
       TranslateMessage(msg);
       DispatchMessage(msg);
@@ -196,7 +293,11 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog, HWND parent, DLGPRO
   const INT_PTR result = s ? s->result : 0;
   if (disabledOwner) EnableWindow(owner, true);
   if (Find(hwnd)) DestroyWindow(hwnd);
-  if (owner && Find(owner)) SetActiveWindow(owner);
+  if (owner && Find(owner) && IsWindowEnabled(owner)) {
+    SetActiveWindow(owner);
+  } else if (before && before != hwnd && Find(before) && IsWindowEnabled(before)) {
+    SetActiveWindow(before);
+  }
   return result;
 }
 
@@ -262,6 +363,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID: {
       if (s && s->defaultId) return MAKELONG(static_cast<WORD>(s->defaultId), DC_HASDEFID);
+      if (s && s->defaultScanned) return 0;  // the border moved with the focus; none was the default
       if (Window* w = Find(hwnd)) {
         for (const Window* c : w->children) {
           if (EqualsIgnoreCase(c->windowClass->name, WC_BUTTON) && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
@@ -281,14 +383,21 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {
   Window* d = Find(dialog);
   if (!d || d->children.empty()) return nullptr;
-  auto candidate = [](const Window* c) { return (c->style & WS_TABSTOP) && Focusable(c); };
+  auto candidate = [](const Window* c) { return (c->style & WS_TABSTOP) && Focusable(c) && !IsLabel(c); };
   const auto& kids = d->children;
   const int count = static_cast<int>(kids.size());
   const Window* current = DirectChild(d, control);
   int start = current ? static_cast<int>(std::find(kids.begin(), kids.end(), current) - kids.begin()) : (previous ? 0 : count - 1);
+  // Tab leaves a radio group as a whole.
+  std::pair<int, int> currentGroup{-1, -1};
+  if (current && IsRadio(current)) currentGroup = GroupAround(kids, start);
   for (int step = 1; step <= count; ++step) {
     const int i = ((start + (previous ? -step : step)) % count + count) % count;
-    if (candidate(kids[static_cast<std::size_t>(i)])) return kids[static_cast<std::size_t>(i)]->handle;
+    Window* c = kids[static_cast<std::size_t>(i)];
+    if (!candidate(c)) continue;
+    if (!IsRadio(c)) return c->handle;
+    if (i >= currentGroup.first && i <= currentGroup.second) continue;
+    return CheckedInGroup(kids, i)->handle;
   }
   return current ? current->handle : nullptr;
 }
@@ -299,26 +408,63 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, bool previous) {
   if (!d || !current) return nullptr;
   const auto& kids = d->children;
   const int index = static_cast<int>(std::find(kids.begin(), kids.end(), current) - kids.begin());
-  int first = index;
-  while (first > 0 && !(kids[static_cast<std::size_t>(first)]->style & WS_GROUP)) --first;
-  int last = index;
-  while (last + 1 < static_cast<int>(kids.size()) && !(kids[static_cast<std::size_t>(last + 1)]->style & WS_GROUP)) ++last;
+  const auto [first, last] = GroupAround(kids, index);
   const int size = last - first + 1;
   for (int step = 1; step < size; ++step) {
     const int i = first + (((index - first) + (previous ? -step : step)) % size + size) % size;
-    if (Focusable(kids[static_cast<std::size_t>(i)])) return kids[static_cast<std::size_t>(i)]->handle;
+    if (Focusable(kids[static_cast<std::size_t>(i)]) && !IsLabel(kids[static_cast<std::size_t>(i)])) return kids[static_cast<std::size_t>(i)]->handle;
   }
   return current->handle;
 }
+
+namespace {
+
+bool IsLetterOrDigit(int c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Alt+letter, or the plain letter where the focus takes no characters: a
+// button with that '&' letter is pressed; a label moves the focus to the
+// next control that takes it.
+bool Mnemonic(Window* dialog, int letter) {
+  const std::vector<Window*> kids = dialog->children;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    Window* c = kids[i];
+    if (!Find(c->handle) || !Focusable(c)) continue;
+    const LRESULT code = SendMessage(c->handle, WM_GETDLGCODE, 0, 0);
+    if (!(code & (DLGC_STATIC | DLGC_BUTTON)) || detail::MnemonicLetter(c->text) != letter) continue;
+    if (code & DLGC_STATIC) {
+      for (std::size_t j = i + 1; j < kids.size(); ++j) {
+        if (Focusable(kids[j]) && !IsLabel(kids[j])) {
+          Window* target = IsRadio(kids[j]) ? CheckedInGroup(kids, static_cast<int>(j)) : kids[j];
+          FocusAndSelect(target->handle);
+          break;
+        }
+      }
+      return true;
+    }
+    if (!detail::IsPushButton(c)) SetFocus(c->handle);
+    SendMessage(c->handle, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool IsDialogMessage(HWND dialog, MSG* msg) {
   Window* d = Find(dialog);
   if (!d || !msg) return false;
   Window* target = Find(msg->hwnd);
   if (!target || !detail::IsDescendant(d, target)) return false;
+  if (msg->message == WM_SYSKEYDOWN && IsLetterOrDigit(static_cast<int>(msg->wParam)) && GetKeyState(VK_CONTROL) >= 0) {
+    if (Mnemonic(d, static_cast<int>(msg->wParam))) return true;
+  }
   if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
     const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     const int key = static_cast<int>(msg->wParam);
+    if (msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) && key < 128 &&
+        IsLetterOrDigit(std::toupper(key)) && Mnemonic(d, std::toupper(key))) {
+      return true;
+    }
     if (!(code & DLGC_WANTALLKEYS)) {
       if (msg->message == WM_CHAR && (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE)) return true;
       if (msg->message == WM_KEYDOWN) {
@@ -338,6 +484,10 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
             return true;
           }
           case VK_ESCAPE: SendCommand(dialog, IDCANCEL); return true;
+          case VK_F1:
+            // Help for the focused control; unanswered, it rises to the dialog.
+            SendMessage(msg->hwnd, WM_HELP, 0, 0);
+            return true;
           case VK_LEFT:
           case VK_UP:
           case VK_RIGHT:

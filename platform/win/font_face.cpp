@@ -77,13 +77,49 @@ class FontLibrary {
     return file;
   }
 
-  std::mutex mutex;  // faces are made on the UI thread; kept safe for tools that measure elsewhere
+  // A scalable font that has `c`, or false when none has. Call with the mutex held.
+  bool FallbackFor(char32_t c, FontFile* out) {
+    if (auto found = fallbacks_.find(c); found != fallbacks_.end()) {
+      *out = found->second;
+      return !out->path.empty();
+    }
+    FontFile file{"", 0, false};
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+      for (int i = 0; i < fonts->nfont && file.path.empty(); ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* path = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, static_cast<FcChar32>(c))) continue;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path) continue;
+        file.path = reinterpret_cast<const char*>(path);
+        int index = 0;
+        if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch) file.index = index;
+      }
+      FcFontSetDestroy(fonts);
+    }
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    fallbacks_.emplace(c, file);
+    *out = file;
+    return !file.path.empty();
+  }
+
+  std::recursive_mutex mutex;  // faces are made on the UI thread; kept safe for tools that measure elsewhere
 
   std::map<std::tuple<std::string, int, int, int, int, bool, bool>, std::weak_ptr<FontFace>> faces;
 
  private:
   FT_Library library_ = nullptr;
   std::map<std::tuple<std::string, int, bool>, FontFile> matches_;
+  std::map<char32_t, FontFile> fallbacks_;
 };
 
 FontLibrary& Library() {
@@ -112,6 +148,28 @@ std::u32string ToCodePoints(std::string_view utf8) {
 
 FontFace::~FontFace() {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+  for (auto& [name, face] : fallbacks_) {
+    if (face) FT_Done_Face(static_cast<FT_Face>(face));
+  }
+}
+
+void* FontFace::FaceFor(char32_t c) {
+  auto face = static_cast<FT_Face>(face_);
+  if (c < 0x20 || FT_Get_Char_Index(face, c) != 0) return face;
+  FontLibrary& library = Library();
+  std::lock_guard lock(library.mutex);
+  FontFile file;
+  if (!library.FallbackFor(c, &file)) return face;
+  const std::string name = file.path + "#" + std::to_string(file.index);
+  auto found = std::find_if(fallbacks_.begin(), fallbacks_.end(), [&](const auto& entry) { return entry.first == name; });
+  if (found == fallbacks_.end()) {
+    FT_Face fallback = nullptr;
+    if (FT_New_Face(library.library(), file.path.c_str(), file.index, &fallback) != 0) fallback = nullptr;
+    if (fallback) FT_Set_Char_Size(fallback, sizeX_, sizeY_, 72, 72);
+    found = fallbacks_.emplace(fallbacks_.end(), name, fallback);
+  }
+  auto fallback = static_cast<FT_Face>(found->second);
+  return fallback && FT_Get_Char_Index(fallback, c) != 0 ? fallback : face;
 }
 
 std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& logFont) {
@@ -159,6 +217,8 @@ std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& logFont) {
 
   std::shared_ptr<FontFace> result(new FontFace);
   result->face_ = face;
+  result->sizeX_ = sizeX;
+  result->sizeY_ = sizeY;
   result->ascent_ = Ceil26(face->size->metrics.ascender);
   result->descent_ = Ceil26(-face->size->metrics.descender);
   result->weight_ = weight;
@@ -175,7 +235,7 @@ std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& logFont) {
 const Glyph& FontFace::GlyphFor(char32_t c) {
   if (auto found = glyphs_.find(c); found != glyphs_.end()) return found->second;
   Glyph glyph;
-  auto face = static_cast<FT_Face>(face_);
+  auto face = static_cast<FT_Face>(FaceFor(c));
   if (FT_Load_Char(face, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
     if (embolden_) FT_GlyphSlot_Embolden(face->glyph);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) == 0) {

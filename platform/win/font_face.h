@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/win/fonts.h"
@@ -41,8 +42,14 @@ class FontFace {
  private:
   friend std::shared_ptr<FontFace> OpenFontFace(const LOGFONT& logFont);
   FontFace() = default;
+  // The face that draws `c`: this one, or a font fontconfig finds for a
+  // character this one lacks (Chinese in a DejaVu face, say).
+  void* FaceFor(char32_t c);
 
   void* face_ = nullptr;  // FT_Face
+  int sizeX_ = 0;         // 26.6 points at 72 dpi, for the fallback faces
+  int sizeY_ = 0;
+  std::vector<std::pair<std::string, void*>> fallbacks_;  // file#index, FT_Face
   int ascent_ = 0;
   int descent_ = 0;
   int averageWidth_ = 0;

@@ -20,4 +20,9 @@ struct MessageBoxCall {
 // Answers a message box instead of showing it.
 std::function<int(const MessageBoxCall&)>& MessageBoxHook();
 
+// Where the window system tells a developer about a fault in what it was
+// given (a template naming an unknown class): standard error, or this hook.
+std::function<void(const std::string&)>& DiagnosticHook();
+void ReportDiagnostic(const std::string& line);
+
 }  // namespace quillo::win::detail

@@ -5,7 +5,9 @@
 #include "platform/text.h"
 #include "platform/win/backend.h"
 #include "platform/win/geometry.h"
+#include "platform/win/input_router.h"
 #include "platform/win/keys.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -34,9 +36,12 @@ constexpr int kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 
 // Kinds of raw input waiting in the queue.
-enum RawKind : WPARAM { kRawKeyDown = 1, kRawKeyUp, kRawChar, kRawMove, kRawButtonDown, kRawButtonUp, kRawWheel, kRawExit };
+enum RawKind : WPARAM { kRawKeyDown = 1, kRawKeyUp, kRawChar, kRawMove, kRawButtonDown, kRawButtonUp, kRawWheel, kRawExit, kRawFocusLost };
+
+bool RouteInput(const MSG& raw, MSG* out);
 
 void PostRaw(RawKind kind, WPARAM value, POINT where, LPARAM extra = 0) {
+  detail::SetRawInputRouter(RouteInput);
   MSG msg;
   msg.message = detail::kRawInputMessage;
   msg.wParam = (static_cast<WPARAM>(kind) << 32) | (value & 0xFFFFFFFFu);
@@ -86,6 +91,19 @@ void UpdateHover(HWND under) {
   state.hover = under;
 }
 
+// Keyboard and mouse input to a window disabled by a modal is dropped, and
+// so is input to the tool windows (menu bar, popups) of a disabled owner.
+// Posted messages are not input: they still reach such a window.
+bool TakesNoInput(Window* w) {
+  const Window* top = w ? detail::TopLevelOf(w) : nullptr;
+  if (!top || (top->style & WS_DISABLED)) return true;
+  if ((top->exStyle & WS_EX_NOACTIVATE) && top->owner) {
+    const Window* owner = Find(top->owner);
+    if (owner && (owner->style & WS_DISABLED)) return true;
+  }
+  return false;
+}
+
 bool InFrameScrollBar(const Window& w, POINT screen) {
   if (!w.vscrollShown) return false;
   const RECT windowRect = detail::ScreenRect(w);
@@ -102,7 +120,7 @@ bool RouteMouse(UINT message, const MSG& raw, MSG* out) {
   UpdateHover(under);
   const HWND target = state.capture ? state.capture : under;
   Window* w = Find(target);
-  if (!w) return false;
+  if (!w || TakesNoInput(w)) return false;
   if (!state.capture && message == WM_LBUTTONDOWN && InFrameScrollBar(*w, screen)) {
     *out = Make(target, WM_NCLBUTTONDOWN, HTVSCROLL, PointToLParam(screen.x, screen.y), raw);
     return true;
@@ -145,8 +163,9 @@ bool RouteKey(int virtualKey, bool down, const MSG& raw, MSG* out) {
       }
     }
   }
+  if (detail::MenuModeKey(virtualKey, down)) return false;
   const HWND target = state.focus ? state.focus : state.active;
-  if (!target) return false;
+  if (!target || TakesNoInput(Find(target))) return false;
   const bool alt = state.keyDown[VK_MENU] && virtualKey != VK_MENU;
   UINT message = down ? WM_KEYDOWN : WM_KEYUP;
   if (alt) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
@@ -158,11 +177,10 @@ bool RouteKey(int virtualKey, bool down, const MSG& raw, MSG* out) {
   return true;
 }
 
-}  // namespace
-
-namespace detail {
-
-bool TranslateRawInput(const MSG& raw, MSG* out) {
+// The keyboard's order: hot keys, menu mode, the modal check, then the
+// focus window (where the program's loop runs PreTranslate, the dialog
+// manager, TranslateMessage and DispatchMessage).
+bool RouteInput(const MSG& raw, MSG* out) {
   auto& state = State();
   const auto kind = static_cast<RawKind>(raw.wParam >> 32);
   const auto value = static_cast<int>(raw.wParam & 0xFFFFFFFFu);
@@ -170,8 +188,11 @@ bool TranslateRawInput(const MSG& raw, MSG* out) {
     case kRawKeyDown: return RouteKey(value, true, raw, out);
     case kRawKeyUp: return RouteKey(value, false, raw, out);
     case kRawChar: {
+      // Alt+letter is a mnemonic, not typing (AltGr comes as Ctrl+Alt).
+      if (state.keyDown[VK_MENU] && !state.keyDown[VK_CONTROL]) return false;
+      if (detail::MenuModeBar()) return false;
       const HWND target = state.focus ? state.focus : state.active;
-      if (!target) return false;
+      if (!target || TakesNoInput(Find(target))) return false;
       *out = Make(target, WM_CHAR, static_cast<WPARAM>(value), 1, raw);
       return true;
     }
@@ -182,6 +203,7 @@ bool TranslateRawInput(const MSG& raw, MSG* out) {
       const WPARAM bit = left ? MK_LBUTTON : MK_RBUTTON;
       const bool down = kind == kRawButtonDown;
       if (down) {
+        detail::MenuModeMouseDown();
         state.mouseButtons |= bit;
       } else {
         state.mouseButtons &= ~bit;
@@ -190,18 +212,19 @@ bool TranslateRawInput(const MSG& raw, MSG* out) {
     }
     case kRawWheel: {
       const HWND target = state.focus ? state.focus : WindowFromPoint(raw.pt);
-      if (!target) return false;
+      if (!target || TakesNoInput(Find(target))) return false;
       *out = Make(target, WM_MOUSEWHEEL,
                   MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<std::int16_t>(raw.lParam))),
                   PointToLParam(raw.pt.x, raw.pt.y), raw);
       return true;
     }
     case kRawExit: UpdateHover(nullptr); return false;
+    case kRawFocusLost: detail::MenuModeFocusLost(); return false;
     default: return false;
   }
 }
 
-}  // namespace detail
+}  // namespace
 
 HWND SetCapture(HWND hwnd) {
   auto& state = State();
@@ -331,6 +354,20 @@ void InjectMouseButton(int x, int y, bool leftButton, bool down) {
 }
 
 void InjectMouseWheel(int x, int y, int delta) { PostRaw(kRawWheel, 0, POINT{x, y}, delta); }
+
+void InjectFocusLost() { PostRaw(kRawFocusLost, 0, State().cursorPos); }
+
+void InjectMinimized(bool minimized) {
+  auto& state = State();
+  if (state.minimized == minimized) return;
+  state.minimized = minimized;
+  for (const Window* w : state.topLevels) {
+    if (w->destroyed || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_NOACTIVATE)) continue;
+    const RECT client = detail::ClientAreaInWindow(*w);
+    PostMessage(w->handle, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                minimized ? 0 : MAKELPARAM(static_cast<WORD>(RectWidth(client)), static_cast<WORD>(RectHeight(client))));
+  }
+}
 
 void InjectMouseExit() { PostRaw(kRawExit, 0, State().cursorPos); }
 

@@ -64,5 +64,12 @@ void InjectMouseButton(int x, int y, bool leftButton, bool down);
 void InjectMouseWheel(int x, int y, int delta);
 // The pointer left the screen.
 void InjectMouseExit();
+// The display's window lost the keyboard (the user switched programs): a
+// pending Alt no longer opens the menu, and open menus close.
+void InjectFocusLost();
+// The display's window was minimised or restored: each shown top-level
+// window is posted WM_SIZE with SIZE_MINIMIZED, or SIZE_RESTORED and its
+// client size (posted, so a window disabled by a modal hears it too).
+void InjectMinimized(bool minimized);
 
 }  // namespace quillo::win

@@ -31,4 +31,25 @@ HWND SHFindMenuBar(HWND owner);
 HWND CreateMenuBar(HWND owner, HMENU menu);
 bool DrawMenuBar(HWND bar);
 
+// Menu mode: Alt pressed and released alone, F10 or the Menu key highlight
+// the first item of the active window's bar (opening it when it is a popup);
+// Alt+letter opens the item with that '&' letter. While in menu mode, or
+// while any popup is open, the menus own the keyboard.
+//
+// A top-level window that keeps F10 for itself (Quillo's main window records
+// with it) sets this property to a nonzero value: F10 then goes on to the
+// window as an ordinary key. Alt and the Menu key still open its bar.
+inline constexpr const char* kKeepsF10Property = "KeepsF10";
+
+struct MenuModeInfo {
+  HWND bar = nullptr;
+  int barItem = -1;      // the highlighted or open item of the bar
+  HMENU menu = nullptr;  // the deepest open popup's menu, or null
+  int item = -1;         // the highlighted item of that popup, or -1
+};
+// False when no menu is open and the bar is not in menu mode.
+bool GetMenuModeInfo(MenuModeInfo* info);
+// Closes every open menu and leaves menu mode.
+void EndMenuMode();
+
 }  // namespace quillo::win

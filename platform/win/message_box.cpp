@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/draw_text.h"
@@ -57,6 +58,29 @@ int IconId(UINT type) {
   }
 }
 
+// The longest start of `text`, ended with an ellipsis, whose wrapped lines
+// fit `height`; the text itself when it fits whole.
+std::string FitText(HDC dc, const std::string& text, int width, int height) {
+  auto heightOf = [&](const std::string& candidate) {
+    RECT measure{0, 0, width, 0};
+    DrawText(dc, candidate, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+    return static_cast<int>(RectHeight(measure));
+  };
+  if (heightOf(text) <= height) return text;
+  const std::string ellipsis = "\u2026";
+  std::size_t low = 0;                   // fits
+  std::size_t high = Utf16Length(text);  // does not
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if (heightOf(TrimRight(CutToUnits(text, middle)) + ellipsis) <= height) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return TrimRight(CutToUnits(text, low)) + ellipsis;
+}
+
 void LayOut(HWND dialog, const Box& box) {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -66,10 +90,12 @@ void LayOut(HWND dialog, const Box& box) {
   const int textWidth = clientWidth - textLeft - kMargin;
   HDC dc = GetDC(dialog);
   SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  RECT measure{0, 0, textWidth, 0};
-  DrawText(dc, box.text, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
-  ReleaseDC(dialog, dc);
   const int maxText = screenHeight - 2 * kMargin - kButtonHeight - 60;
+  // A text too long for the screen ends with an ellipsis, never mid-line.
+  const std::string shown = FitText(dc, box.text, textWidth, maxText);
+  RECT measure{0, 0, textWidth, 0};
+  DrawText(dc, shown, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  ReleaseDC(dialog, dc);
   const int textHeight = std::min<int>(maxText, RectHeight(measure));
   const int top = std::max(textHeight, icon ? kIconSize : 0) + 2 * kMargin;
   const int clientHeight = top + kButtonHeight + kMargin;
@@ -78,7 +104,7 @@ void LayOut(HWND dialog, const Box& box) {
     HWND iconControl = CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize, kIconSize, dialog, kIconId);
     SendMessage(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(ResourceId(icon))), 0);
   }
-  HWND label = CreateWindowEx(0, WC_STATIC, box.text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+  HWND label = CreateWindowEx(0, WC_STATIC, shown, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
                               kMargin + std::max(0, ((icon ? kIconSize : 0) - textHeight) / 2), textWidth, textHeight, dialog, kTextId);
   SendMessage(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
   const auto buttons = Buttons(box.type);

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win/backend.h"
+#include "platform/win/input.h"
+#include "platform/win/input_router.h"
 #include "platform/win/keys.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -44,6 +47,8 @@ std::atomic<std::thread::id> uiThread{};
 bool IsMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL; }
 
 }  // namespace
+
+void DisplayBackend::Minimize(bool minimize) { InjectMinimized(minimize); }
 
 DisplayBackend& Backend() { return currentBackend ? *currentBackend : Headless(); }
 void SetBackend(DisplayBackend* backend) { currentBackend = backend; }
@@ -114,7 +119,7 @@ bool PeekMessage(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
       return true;
     }
     MSG routed;
-    if (detail::TranslateRawInput(*msg, &routed)) {
+    if (detail::RouteRawInput(*msg, &routed)) {
       *msg = routed;
       if (!remove) queue.PostFront(routed);
       return true;
@@ -206,9 +211,38 @@ LRESULT DispatchMessage(const MSG& msg) {
   return detail::CallProc(w->proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
+namespace {
+
+std::vector<std::pair<int, MessageFilter>>& Filters() {
+  static std::vector<std::pair<int, MessageFilter>> filters;
+  return filters;
+}
+
+}  // namespace
+
+int AddMessageFilter(MessageFilter filter) {
+  static int next = 1;
+  Filters().emplace_back(next, std::move(filter));
+  return next++;
+}
+
+void RemoveMessageFilter(int id) {
+  std::erase_if(Filters(), [id](const auto& entry) { return entry.first == id; });
+}
+
+bool CallMessageFilters(const MSG& msg) {
+  // A filter may add or remove filters while it runs.
+  const auto filters = Filters();
+  for (const auto& [id, filter] : filters) {
+    if (filter && filter(msg)) return true;
+  }
+  return false;
+}
+
 int RunMessageLoop() {
   MSG msg;
   while (GetMessage(&msg)) {
+    if (CallMessageFilters(msg)) continue;
     TranslateMessage(msg);
     DispatchMessage(msg);
   }

@@ -37,7 +37,17 @@ LRESULT DispatchMessage(const MSG& msg);
 // Waits until something is in the queue or a timer is due.
 void WaitMessage();
 
-// GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; answers its exit code.
+// Filters see each message a loop takes before dialog navigation: the modal
+// loops of dialogs and message boxes call them, and so should a program's own
+// loop (RunMessageLoop does). A filter answers true when it used the message
+// up. Keys a modal keeps from its disabled owner never get here; a filter is
+// for what must work whichever window is in front (a snapshot key).
+using MessageFilter = std::function<bool(const MSG&)>;
+int AddMessageFilter(MessageFilter filter);
+void RemoveMessageFilter(int id);
+bool CallMessageFilters(const MSG& msg);
+
+// GetMessage, CallMessageFilters, TranslateMessage and DispatchMessage until WM_QUIT; answers its exit code.
 int RunMessageLoop();
 // Handles everything that is due now, paint messages included, without waiting.
 void PumpMessages();

@@ -55,10 +55,8 @@ class MessageQueue {
 
 // Message number of posted tasks; never seen by a window procedure.
 inline constexpr UINT kTaskMessage = 0xC0DE;
-// Input not yet given to a window: routed when the loop takes it.
+// Input not yet given to a window: routed (input_router.h) when the loop takes it.
 inline constexpr UINT kRawInputMessage = 0xC0DF;
-// Turns raw input into the message for its window; false when none gets it.
-bool TranslateRawInput(const MSG& raw, MSG* out);
 
 MessageQueue& Queue();
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win/backend.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/input.h"
 #include "platform/win/keys.h"
@@ -52,6 +53,8 @@ int VirtualKey(SDL_Keycode key) {
     case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT:
     case SDLK_RALT: return VK_MENU;
+    case SDLK_APPLICATION:
+    case SDLK_MENU: return VK_APPS;
     case SDLK_LGUI:
     case SDLK_RGUI: return VK_LWIN;
     case SDLK_KP_PLUS: return VK_ADD;
@@ -72,6 +75,21 @@ SDL_SystemCursor SystemCursor(int id) {
     default: return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
+
+// The desktop's clipboard. SDL answers other programs' requests for it from
+// its event pump, which the presenter's wait runs.
+class SdlClipboard final : public Clipboard {
+ public:
+  bool SetText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+  bool GetText(std::string* utf8) override {
+    if (!SDL_HasClipboardText()) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+  }
+};
 
 class SdlPresenter final : public detail::DisplayBackend {
  public:
@@ -103,11 +121,13 @@ class SdlPresenter final : public detail::DisplayBackend {
       SDL_PushEvent(&event);
     });
     detail::SetBackend(this);
+    SetClipboard(&clipboard_);
     forcePresent_ = true;
     return true;
   }
 
   void Close() {
+    SetClipboard(nullptr);
     detail::Queue().SetWaker(nullptr);
     detail::SetBackend(nullptr);
     for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
@@ -118,6 +138,15 @@ class SdlPresenter final : public detail::DisplayBackend {
   }
 
   bool IsHeadless() const override { return false; }
+
+  void Minimize(bool minimize) override {
+    if (!window_) return;
+    if (minimize) {
+      SDL_MinimizeWindow(window_);
+    } else {
+      SDL_RestoreWindow(window_);
+    }
+  }
 
   void Wait(int timeoutMs) override {
     Present();
@@ -205,6 +234,13 @@ class SdlPresenter final : public detail::DisplayBackend {
           forcePresent_ = true;
         } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
           InjectMouseExit();
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          InjectFocusLost();
+        } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          InjectMinimized(true);
+        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+          InjectMinimized(false);
+          forcePresent_ = true;
         }
         break;
       case SDL_KEYDOWN:
@@ -237,6 +273,7 @@ class SdlPresenter final : public detail::DisplayBackend {
   }
 
   SDL_Window* window_ = nullptr;
+  SdlClipboard clipboard_;
   Uint32 wakeEvent_ = 0;
   int scale_ = 2;
   bool forcePresent_ = true;

@@ -62,6 +62,7 @@ struct SystemState {
 
   int screenWidth = 240;
   int screenHeight = 320;
+  bool minimized = false;         // the display's window is minimised
   bool screenChanged = true;      // something drawn since the screen was last composed
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/win/geometry.h"
 #include "platform/win/input.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/screen.h"
@@ -19,12 +20,14 @@ void ResetWindowSystem() {
   for (detail::Window* w : state.topLevels) tops.push_back(w->handle);
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
   detail::CollectGraveyard();
+  detail::ResetMenuMode();
   state.timers.clear();
   state.hotKeys.clear();
   state.focus = state.active = state.capture = state.hover = nullptr;
   state.keyDown.fill(false);
   state.asyncKeyDown.fill(false);
   state.mouseButtons = 0;
+  state.minimized = false;
   state.lastClickWindow = nullptr;
   state.cursor = nullptr;
   state.screenWidth = kScreenShortSide;
@@ -32,10 +35,13 @@ void ResetWindowSystem() {
   detail::Queue().Clear();
   detail::ModalHook() = nullptr;
   detail::MessageBoxHook() = nullptr;
+  detail::DiagnosticHook() = nullptr;
 }
 
 FakeClock::FakeClock(std::int64_t startMs) : now_(startMs) { detail::SetClockOverride(&now_); }
 FakeClock::~FakeClock() { detail::SetClockOverride(nullptr); }
+
+void SetDiagnosticHook(std::function<void(const std::string&)> hook) { detail::DiagnosticHook() = std::move(hook); }
 
 void SetModalHook(std::function<void(HWND)> hook) { detail::ModalHook() = std::move(hook); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/win/hooks.h"
 #include "platform/win/types.h"
@@ -35,6 +36,9 @@ void SetModalHook(std::function<void(HWND)> hook);
 using MessageBoxCall = detail::MessageBoxCall;
 // Answers message boxes instead of showing them (null: show them).
 void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
+
+// Takes the window system's diagnostics instead of standard error (null: back to it).
+void SetDiagnosticHook(std::function<void(const std::string&)> hook);
 
 // Screen position of a point in a window's client area.
 POINT ScreenPoint(HWND hwnd, int x, int y);

@@ -1,6 +1,7 @@
 // The whole window-system interface.
 #pragma once
 
+#include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/draw_text.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "platform/win/backend.h"
 #include "platform/win/geometry.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
@@ -411,9 +412,20 @@ int CopyTextToBuffer(std::string_view text, char* buffer, std::size_t size) {
   return static_cast<int>(cut.size());
 }
 
+bool IsIconic(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  return w && w->IsTopLevel() && State().minimized;
+}
+
 bool ShowWindow(HWND hwnd, int command) {
   Window* w = Checked(hwnd);
   if (!w) return false;
+  if (command == SW_MINIMIZE || command == SW_RESTORE) {
+    const bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (w->IsTopLevel() && State().minimized != (command == SW_MINIMIZE)) detail::Backend().Minimize(command == SW_MINIMIZE);
+    if (command == SW_RESTORE && !wasVisible) ShowWindow(hwnd, SW_SHOW);
+    return wasVisible;
+  }
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   const bool show = command != SW_HIDE;
   if (show == wasVisible) {

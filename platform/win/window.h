@@ -100,10 +100,16 @@ int CopyTextToBuffer(std::string_view text, char* buffer, std::size_t size);
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOWNA = 8;
+inline constexpr int SW_RESTORE = 9;
 // Answers whether the window was visible before.
 bool ShowWindow(HWND hwnd, int command);
 bool IsWindowVisible(HWND hwnd);
+// SW_MINIMIZE and SW_RESTORE on a top-level window minimise and restore the
+// display's window (all of the program's windows together); each shown
+// top-level window then gets WM_SIZE with SIZE_MINIMIZED or SIZE_RESTORED.
+bool IsIconic(HWND hwnd);
 // Answers whether the window was disabled before. Disabling the window
 // that has the keyboard focus leaves no window with the focus.
 bool EnableWindow(HWND hwnd, bool enable);

@@ -93,6 +93,19 @@ TEST(GsmSectionsTest, ApcmQuantisationRoundTripsThePulses) {
   }
 }
 
+TEST(GsmSectionsTest, BlockMaximumOfMinus32768StaysWithinSixBits) {
+  Word xm[13] = {};
+  xm[4] = -32768;
+  xm[9] = 32767;
+  Word code = 0;
+  Word pulses[13];
+  gsm::QuantiseApcm(xm, code, pulses);
+  EXPECT_EQ(code, 63);
+  EXPECT_EQ(pulses[4], 0);
+  EXPECT_EQ(pulses[9], 7);
+  EXPECT_EQ(pulses[0], 4) << "zero sits just above the middle level";
+}
+
 TEST(GsmSectionsTest, CodedLarsDecodeByExactDivision) {
   // LARc 0-based: the middle code of each coefficient maps back near zero.
   const Word larc[8] = {32, 32, 16, 16, 8, 8, 4, 4};

@@ -152,6 +152,39 @@ TEST_F(GsmWaveTest, SourceReadsItsBlocksAndSeeksLikeAFreshOpen) {
   EXPECT_EQ(Read(*source, 10), std::vector<Sample>(10, 0));
 }
 
+TEST_F(GsmWaveTest, LongFileReadInSmallPiecesMatchesItsBlocksDecodedInTurn) {
+  // More blocks than the reader fetches at once, and a cut block at the end.
+  const std::string path = Write(100 * kGsmBlockSamples);
+  std::string bytes = test::ReadFileBytes(path);
+  bytes.replace(4, 4, Le32(kUnfinishedSize));
+  bytes.replace(44, 4, Le32(kUnfinishedSize));
+  bytes.append(40, '\x55');
+  test::WriteFileBytes(path, bytes);
+  std::vector<Sample> expected(100 * kGsmBlockSamples);
+  GsmDecoder decoder;
+  for (int b = 0; b < 100; ++b) {
+    DecodeBlock(decoder, reinterpret_cast<const unsigned char*>(bytes.data()) + 48 + b * kGsmBlockBytes,
+                expected.data() + b * kGsmBlockSamples);
+  }
+  SourceRef source;
+  OpenWaveSource(path, source);
+  ASSERT_EQ(source->length(), 100 * kGsmBlockSamples);
+  std::vector<Sample> pieces;
+  while (pieces.size() < expected.size() + 500) {
+    const std::vector<Sample> part = Read(*source, 228);  // the limiter's block at 8000 Hz
+    pieces.insert(pieces.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(std::vector<Sample>(pieces.begin(), pieces.begin() + 32000), expected);
+  EXPECT_EQ(std::vector<Sample>(pieces.begin() + 32000, pieces.end()), std::vector<Sample>(pieces.size() - 32000, 0));
+
+  // Seeking drops what was read ahead: block 70 from a reset decoder.
+  source->seek(70 * kGsmBlockSamples + 3);
+  GsmDecoder fresh;
+  Sample block[kGsmBlockSamples];
+  DecodeBlock(fresh, reinterpret_cast<const unsigned char*>(bytes.data()) + 48 + 70 * kGsmBlockBytes, block);
+  EXPECT_EQ(Read(*source, 10), std::vector<Sample>(block + 3, block + 13));
+}
+
 TEST_F(GsmWaveTest, UnfinishedFileRunsToItsLastWholeBlock) {
   const std::string path = Write(1280);
   std::string bytes = test::ReadFileBytes(path);

@@ -1,6 +1,8 @@
 """quillo-gallery in a real window under Xvfb: a click on the push button
 and text typed into an edit box show in the next snapshot, and turning the
-window to landscape re-lays the dialog out from its landscape template. On
+window to landscape re-lays the dialog out from its landscape template. The
+menu works from the keyboard and not while a message box is up; text goes
+both ways between an edit and xclip. On
 the custom-controls page the meter moves, the status list fills from a
 timer and a worker thread, the slider follows a drag, and an edit box shows
 its prompt until the user types."""
@@ -99,15 +101,28 @@ class GalleryFixture(quillo_script.HomeTestCase):
         self.xdotool("key", "F12")
         wait_for(lambda: os.path.exists(self.snapshot_file), what="the snapshot")
         with open(self.snapshot_file + ".txt", encoding="utf-8") as f:
-            controls = {}
-            top = None
+            self.tops = []
             for line in f.read().splitlines():
                 depth, cls, ident, text, x, y, w, h, visible, enabled, focus = line.split("\t")
                 if depth == "0":
-                    top = text
-                elif depth == "1" and top == title:
-                    controls[int(ident)] = {"class": cls, "text": text, "rect": (int(x), int(y), int(w), int(h))}
+                    self.tops.append({"class": cls, "text": text, "visible": visible == "1", "focus": focus == "1", "controls": {}})
+                else:
+                    self.tops[-1]["focus"] |= focus == "1"
+                    if depth == "1":
+                        self.tops[-1]["controls"][int(ident)] = {"class": cls, "text": text, "rect": (int(x), int(y), int(w), int(h))}
+        controls = {}
+        for top in self.tops:
+            if top["text"] == title:
+                controls.update(top["controls"])
         return read_png(self.snapshot_file), controls
+
+    def gallery_top(self):
+        """The gallery's own window in the last snapshot: the one with the status label."""
+        return next(t for t in self.tops if 100 in t["controls"])
+
+    def message_boxes(self):
+        """Visible dialogs of the last snapshot with an OK button and no status label."""
+        return [t for t in self.tops if t["visible"] and t["class"] == "dialog" and 1 in t["controls"] and 100 not in t["controls"]]
 
     def click(self, rect):
         x, y, w, h = rect
@@ -151,6 +166,62 @@ class GalleryWindowTest(GalleryFixture):
         self.assertEqual(landscape[2][y + 5][x + 5], (0, 39, 68), "and is painted there")
 
         # Closing the window ends the program normally.
+        self.gallery.send_signal(signal.SIGTERM)
+        self.assertEqual(self.gallery.wait(timeout=20), 0)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class GalleryKeyboardTest(GalleryFixture):
+    def test_menu_by_keyboard_opens_and_closes_the_message_box(self):
+        self.snapshot()
+        self.assertEqual(self.message_boxes(), [])
+        # Alt alone opens "Gallery" on "Say hello"; Down twice passes the separator to "Message box...".
+        self.xdotool("key", "--delay", "80", "alt", "Down", "Down", "Return")
+        wait_for(lambda: self.snapshot() and len(self.message_boxes()) == 1, what="the message box")
+        self.assertEqual(self.snapshot()[1][100]["text"], "Ready", "no key reached the dialog behind the menu")
+
+        # With the box open the bar ignores clicks and Alt (the box has no bar of its own).
+        self.xdotool("mousemove", "--window", self.window, str(10 * SCALE), str(310 * SCALE), "click", "1")
+        self.xdotool("key", "--delay", "80", "alt")
+        time.sleep(0.5)
+        self.snapshot()
+        self.assertEqual(len(self.message_boxes()), 1, "no second box")
+        self.assertFalse(any(t["class"] == "popupmenu" and t["visible"] for t in self.tops), "no popup over the box")
+
+        self.xdotool("key", "Escape")
+        wait_for(lambda: self.snapshot()[1][100]["text"] == "Message box: Cancel", what="the answer")
+        self.assertEqual(self.message_boxes(), [])
+        self.assertTrue(self.gallery_top()["focus"], "the gallery window has the focus again")
+
+        # And it still answers the keyboard: the menu opens again.
+        self.xdotool("key", "--delay", "80", "F10", "Return")
+        wait_for(lambda: self.snapshot()[1][100]["text"] == "Hello from the menu", what="the first command by F10")
+
+        self.gallery.send_signal(signal.SIGTERM)
+        self.assertEqual(self.gallery.wait(timeout=20), 0)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("xclip"), "needs Xvfb, xdotool and xclip")
+class GalleryClipboardTest(GalleryFixture):
+    def xclip_in(self, text):
+        # xclip keeps serving the selection from a child of its own until another program takes it.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, env=self.env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def xclip_out(self):
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True, env=self.env, timeout=30)
+        return result.stdout if result.returncode == 0 else None
+
+    def test_text_goes_both_ways_between_xclip_and_an_edit(self):
+        _, controls = self.snapshot()
+        self.xclip_in("from another program\n")
+        self.click(controls[120]["rect"])
+        self.xdotool("key", "--delay", "80", "ctrl+a", "ctrl+v")
+        wait_for(lambda: self.snapshot()[1][120]["text"] == "from another program ", what="the pasted text (its line break a space)")
+
+        self.xdotool("key", "--delay", "80", "BackSpace", "ctrl+a", "ctrl+c")
+        wait_for(lambda: self.xclip_out() == "from another program", what="the copied text in xclip -o")
+
         self.gallery.send_signal(signal.SIGTERM)
         self.assertEqual(self.gallery.wait(timeout=20), 0)
 

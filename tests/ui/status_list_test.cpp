@@ -288,22 +288,22 @@ TEST_F(StatusListTest, EntriesFromAnotherThreadArriveThroughTheActivityLog) {
   test::TempFolder folder;
   ActivityLog log(folder.path());
   list_->LinkTo(log);
+  std::atomic<bool> painting{false};
   std::atomic<bool> done{false};
   std::thread worker([&] {
+    while (!painting) std::this_thread::yield();  // lines arrive while the list paints, never all before
     for (int i = 0; i < 300; ++i) log.Log("worker " + std::to_string(i), i % 3 == 0);
     done = true;
     PostMessage(nullptr, WM_NULL, 0, 0);  // wakes the loop below
   });
-  int paints = 0;
-  while (!done) {
+  do {
+    CaptureWindow(control_);  // paints while entries keep arriving
+    painting = true;
     WaitMessage();
     PumpMessages();
-    CaptureWindow(control_);  // paints while entries keep arriving
-    ++paints;
-  }
+  } while (!done);
   worker.join();
   PumpMessages();
-  EXPECT_GT(paints, 0);
   const std::vector<std::string> messages = list_->Messages();
   ASSERT_EQ(messages.size(), 127u);
   EXPECT_EQ(messages.front(), "worker 173");

@@ -15,6 +15,7 @@ GalleryWindow::GalleryWindow()
     : swatch_([this](int x, int y) { Status(Format("Swatch clicked at %d,%d", x, y)); }) {}
 
 GalleryWindow::~GalleryWindow() {
+  if (snapshotFilter_) RemoveMessageFilter(snapshotFilter_);
   if (images_) ImageList_Destroy(images_);
 }
 
@@ -151,8 +152,15 @@ void GalleryWindow::OnCommand(int id, int code) {
   }
 }
 
-bool GalleryWindow::OnKeyDown(int code) {
-  if (code != VK_F12 || snapshotFile_.empty()) return false;
+void GalleryWindow::SetSnapshotFile(std::string path) {
+  snapshotFile_ = std::move(path);
+  if (!snapshotFilter_ && !snapshotFile_.empty()) snapshotFilter_ = AddMessageFilter([this](const MSG& msg) { return SnapshotKey(msg); });
+}
+
+// A message filter rather than a key of this window: the filters run inside
+// modal loops too, so F12 pictures an open message box.
+bool GalleryWindow::SnapshotKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_F12 || snapshotFile_.empty()) return false;
   const std::string listing = DescribeWindows();
   const std::string partial = snapshotFile_ + ".part.png";
   if (SnapshotScreen(partial)) {

@@ -20,8 +20,9 @@ class GalleryWindow final : public ModelessDialog {
 
   // Creates the window from the template of the current orientation.
   bool Create();
-  // F12 writes a snapshot of the screen to this file (and the window list beside it).
-  void SetSnapshotFile(std::string path) { snapshotFile_ = std::move(path); }
+  // F12 writes a snapshot of the screen to this file (and the window list
+  // beside it), also while a modal dialog or message box is open.
+  void SetSnapshotFile(std::string path);
   int counter() const { return counter_; }
   // Opens the custom-controls page (or brings it forward); `liveFeeds`
   // false keeps its first picture.
@@ -32,7 +33,7 @@ class GalleryWindow final : public ModelessDialog {
   void OnInit(win::UINT message, win::WPARAM wParam) override;
   void OnDestroy() override;
   void OnCommand(int id, int code) override;
-  bool OnKeyDown(int code) override;
+  bool SnapshotKey(const win::MSG& msg);
   win::LRESULT DialogProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
 
  private:
@@ -49,6 +50,7 @@ class GalleryWindow final : public ModelessDialog {
   int pushes_ = 0;
   bool pushEnabled_ = true;
   std::string snapshotFile_;
+  int snapshotFilter_ = 0;
 };
 
 }  // namespace quillo::gallery

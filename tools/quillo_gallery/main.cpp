@@ -25,10 +25,13 @@ int Usage() {
   return 2;
 }
 
-// The loop of a main window: its pre-translation hook, then dialog navigation.
+// The loop of a main window: message filters, its pre-translation hook, then
+// dialog navigation. Menu mode and the modal check happen before GetMessage
+// answers.
 int Run(gallery::GalleryWindow& window) {
   MSG msg;
   while (GetMessage(&msg)) {
+    if (CallMessageFilters(msg)) continue;
     if (window.PreTranslate(msg)) continue;
     if (HWND page = window.PageWindow(); page && IsDialogMessage(page, &msg)) continue;
     if (window.hwnd() && IsDialogMessage(window.hwnd(), &msg)) continue;

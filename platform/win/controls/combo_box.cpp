@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kListClass = "ComboLBox";
 constexpr int kButtonWidth = kScrollBarWidth + 2;
 constexpr int kMaxVisibleItems = 8;
-constexpr int kScrollStrip = 10;
+constexpr int kScrollStrip = kScrollBarWidth;
 
 struct ComboItem {
   std::string text;
@@ -44,6 +44,7 @@ class ListState final : public WindowExtension {
   HWND combo = nullptr;
   int top = 0;
   int hot = -1;
+  ScrollState strip;  // the list's scroll strip, kept in step with `top`
 };
 
 DWORD TypeOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x3; }
@@ -200,6 +201,30 @@ void Step(HWND combo, ComboState* s, int delta) {
   if (next != s->selected) Choose(combo, next);
 }
 
+void ToggleList(HWND combo, ComboState* s) {
+  if (s->list) {
+    const int hot = ExtensionOf<ListState>(s->list)->hot;
+    CloseList(combo, true);
+    Choose(combo, hot);
+  } else {
+    OpenList(combo);
+  }
+}
+
+// A typed letter goes to the next item that starts with it, round the list.
+void JumpToLetter(HWND combo, ComboState* s, char32_t letter) {
+  if (s->items.empty() || letter <= 0x20 || letter >= 0x80) return;  // item texts compare without case in ASCII only
+  const std::string prefix(1, static_cast<char>(letter));
+  const int from = s->list ? ExtensionOf<ListState>(s->list)->hot : s->selected;
+  const int found = FindString(s, from < 0 ? -1 : from, prefix, false);
+  if (found < 0) return;
+  if (s->list) {
+    Step(combo, s, found - ExtensionOf<ListState>(s->list)->hot);
+  } else {
+    Choose(combo, found);
+  }
+}
+
 LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* s = ExtensionOf<ComboState>(hwnd);
   if (!s && message != WM_CREATE) return DefWindowProc(hwnd, message, wParam, lParam);
@@ -207,6 +232,12 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       auto* state = AttachExtension<ComboState>(hwnd);
       state->listHeight = reinterpret_cast<const CREATESTRUCT*>(lParam)->cy;
+      // WS_VSCROLL in a template asks for a scrolling list, which the dropped
+      // list has anyway; the field itself gets no frame scroll bar.
+      if (Window* w = Find(hwnd); w && (w->style & WS_VSCROLL)) {
+        w->style &= ~WS_VSCROLL;
+        UpdateScrollBarVisibility(*w);
+      }
       if (TypeOf(hwnd) == CBS_DROPDOWN) {
         state->edit = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 1, 1, hwnd, kComboEditId);
       }
@@ -252,10 +283,25 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s->edit) return SendMessage(s->edit, WM_GETTEXT, wParam, lParam);
       if (s->selected < 0) return CopyTextToBuffer("", reinterpret_cast<char*>(lParam), wParam);
       return CopyTextToBuffer(s->items[static_cast<std::size_t>(s->selected)].text, reinterpret_cast<char*>(lParam), wParam);
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      if (s->edit) return SendMessage(s->edit, message, wParam, lParam);
+      return 0;
     case WM_GETTEXTLENGTH:
       if (s->edit) return SendMessage(s->edit, WM_GETTEXTLENGTH, 0, 0);
       return s->selected < 0 ? 0 : static_cast<LRESULT>(s->items[static_cast<std::size_t>(s->selected)].text.size());
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | (s->list ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | (s->edit ? 0 : DLGC_WANTCHARS) | (s->list ? DLGC_WANTALLKEYS : 0);
+    case WM_CHAR:
+      if (!s->edit) JumpToLetter(hwnd, s, static_cast<char32_t>(wParam));
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_DOWN || wParam == VK_UP) {
+        ToggleList(hwnd, s);
+        return 0;
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_SETFOCUS:
       if (s->edit) {
         SetFocus(s->edit);
@@ -453,6 +499,36 @@ void ScrollList(HWND list, int delta) {
   InvalidateRect(list, nullptr, false);
 }
 
+RECT StripRect(HWND list) {
+  const RECT c = ClientRect(list);
+  return RECT{c.right - kScrollStrip, c.top, c.right, c.bottom};
+}
+
+void SyncStrip(HWND list) {
+  auto* ls = ExtensionOf<ListState>(list);
+  auto* s = ExtensionOf<ComboState>(ls->combo);
+  if (!s) return;
+  ls->strip.min = 0;
+  ls->strip.max = std::max(0, static_cast<int>(s->items.size()) - 1);
+  ls->strip.page = VisibleItems(list);
+  ls->strip.pos = ls->top;
+}
+
+void ApplyStrip(HWND list, const std::vector<ScrollCommand>& commands) {
+  auto* ls = ExtensionOf<ListState>(list);
+  for (const ScrollCommand& c : commands) {
+    switch (c.code) {
+      case SB_LINEUP: ScrollList(list, -1); break;
+      case SB_LINEDOWN: ScrollList(list, 1); break;
+      case SB_PAGEUP: ScrollList(list, -VisibleItems(list)); break;
+      case SB_PAGEDOWN: ScrollList(list, VisibleItems(list)); break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: ScrollList(list, c.position - ls->top); break;
+      default: break;
+    }
+  }
+}
+
 LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* ls = ExtensionOf<ListState>(hwnd);
   if (!ls && message != WM_CREATE) return DefWindowProc(hwnd, message, wParam, lParam);
@@ -480,17 +556,19 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           DrawText(dc, s->items[static_cast<std::size_t>(i)].text, &row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         if (HasMore(hwnd)) {
-          const RECT strip{right, client.top, client.right, client.bottom};
-          FillSolidRect(dc, strip, GetSysColor(COLOR_SCROLLBAR));
-          DrawArrowGlyph(dc, RECT{strip.left, strip.top, strip.right, strip.top + RectHeight(strip) / 2}, true, GetSysColor(COLOR_BTNTEXT));
-          DrawArrowGlyph(dc, RECT{strip.left, strip.top + RectHeight(strip) / 2, strip.right, strip.bottom}, false,
-                         GetSysColor(COLOR_BTNTEXT));
+          SyncStrip(hwnd);
+          PaintScrollBar(dc, StripRect(hwnd), ls->strip, true);
         }
       }
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_MOUSEMOVE: {
+      if (ls->strip.trackingPart == kScrollThumb) {
+        SyncStrip(hwnd);
+        ApplyStrip(hwnd, ScrollDrag(ls->strip, StripRect(hwnd), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+      }
       const int index = ItemAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (index >= 0 && index != ls->hot) {
         ls->hot = index;
@@ -504,13 +582,18 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!PtInRect(client, p)) {
         CloseList(ls->combo, false);
       } else if (HasMore(hwnd) && p.x >= client.right - kScrollStrip) {
-        ScrollList(hwnd, p.y < RectHeight(client) / 2 ? -VisibleItems(hwnd) : VisibleItems(hwnd));
+        SyncStrip(hwnd);
+        ApplyStrip(hwnd, ScrollPress(ls->strip, StripRect(hwnd), p));
       }
       return 0;
     }
     case WM_LBUTTONUP: {
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       const RECT client = ClientRect(hwnd);
+      if (ls->strip.trackingPart != kScrollNone) {
+        ApplyStrip(hwnd, ScrollRelease(ls->strip));
+        return 0;
+      }
       if (HasMore(hwnd) && p.x >= client.right - kScrollStrip) return 0;
       const int index = ItemAt(hwnd, p);
       if (index >= 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/controls/control_support.h"
 #include "platform/win/draw_text.h"
 #include "platform/win/font_face.h"
@@ -126,6 +127,37 @@ bool ReplaceSelection(HWND hwnd, EditState& s, std::u32string insert) {
   return !cut;
 }
 
+// Copy and cut never give away a password.
+bool CopySelection(HWND hwnd, const EditState& s) {
+  if ((StyleOf(hwnd) & ES_PASSWORD) || s.passwordChar || s.caret == s.anchor) return false;
+  return GetClipboard().SetText(ToUtf8(s.text.substr(s.SelectionStart(), s.SelectionEnd() - s.SelectionStart())));
+}
+
+// What a one-line box takes from pasted text: each line break (CR LF, CR or
+// LF) and tab becomes a space, other control characters go.
+std::u32string OneLine(const std::u32string& pasted) {
+  std::u32string out;
+  for (std::size_t i = 0; i < pasted.size(); ++i) {
+    const char32_t c = pasted[i];
+    if (c == U'\r' && i + 1 < pasted.size() && pasted[i + 1] == U'\n') continue;
+    if (c == U'\r' || c == U'\n' || c == U'\t') {
+      out.push_back(U' ');
+    } else if (c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c < 0xE000)) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void Paste(HWND hwnd, EditState& s) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  std::string utf8;
+  if (!GetClipboard().GetText(&utf8)) return;
+  std::u32string text = OneLine(ToCodePoints(utf8));
+  if ((StyleOf(hwnd) & ES_NUMBER) && std::any_of(text.begin(), text.end(), [](char32_t c) { return c < U'0' || c > U'9'; })) return;
+  ReplaceSelection(hwnd, s, std::move(text));
+}
+
 void Paint(HWND hwnd, EditState& s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -218,6 +250,9 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Moved(hwnd, *s);
         return 0;
       }
+      if (c == 3) return SendMessage(hwnd, WM_COPY, 0, 0);   // Ctrl+C
+      if (c == 24) return SendMessage(hwnd, WM_CUT, 0, 0);   // Ctrl+X
+      if (c == 22) return SendMessage(hwnd, WM_PASTE, 0, 0);  // Ctrl+V
       if (c == VK_BACK) {
         if (readOnly) return 0;
         if (s->caret == s->anchor) {
@@ -234,6 +269,19 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN: {
       const bool shift = GetKeyState(VK_SHIFT) < 0;
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+      if (ctrl && !shift) {
+        switch (static_cast<int>(wParam)) {
+          case 'A': return SendMessage(hwnd, WM_CHAR, 1, 0);
+          case 'C':
+          case VK_INSERT: return SendMessage(hwnd, WM_COPY, 0, 0);
+          case 'X': return SendMessage(hwnd, WM_CUT, 0, 0);
+          case 'V': return SendMessage(hwnd, WM_PASTE, 0, 0);
+          default: break;
+        }
+      }
+      if (shift && !ctrl && wParam == VK_INSERT) return SendMessage(hwnd, WM_PASTE, 0, 0);
+      if (shift && !ctrl && wParam == VK_DELETE) return SendMessage(hwnd, WM_CUT, 0, 0);
       switch (static_cast<int>(wParam)) {
         case VK_LEFT:
           if (!shift && s->caret != s->anchor) {
@@ -272,6 +320,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Moved(hwnd, *s);
       return 0;
     }
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close a combo box's list.
+      if (IsComboChild(hwnd) && (wParam == VK_DOWN || wParam == VK_UP)) return SendMessage(GetParent(hwnd), message, wParam, lParam);
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       s = ExtensionOf<EditState>(hwnd);
@@ -318,6 +370,15 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = end;
       return MAKELONG(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(end, 0xFFFF)));
     }
+    case WM_COPY: CopySelection(hwnd, *s); return 0;
+    case WM_CUT:
+      if ((StyleOf(hwnd) & ES_READONLY) || !CopySelection(hwnd, *s)) return 0;
+      ReplaceSelection(hwnd, *s, U"");
+      return 0;
+    case WM_CLEAR:
+      if (!(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, *s, U"");
+      return 0;
+    case WM_PASTE: Paste(hwnd, *s); return 0;
     case EM_REPLACESEL: ReplaceSelection(hwnd, *s, ToCodePoints(lParam ? reinterpret_cast<const char*>(lParam) : "")); return 0;
     case EM_LIMITTEXT: s->limit = wParam ? static_cast<std::size_t>(wParam) : 0x7FFFFFFE; return 0;
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(s->limit);

@@ -191,6 +191,13 @@ void Paint(HWND hwnd, ListViewState& s) {
   int iconHeight = 0;
   if (s.smallImages) ImageList_GetIconSize(s.smallImages, &iconWidth, &iconHeight);
   const int firstWidth = report && !s.columns.empty() ? s.columns[0].width : RectWidth(client);
+  // A focused list shows where the keyboard is even with no row chosen yet:
+  // on the first row, or round the empty list.
+  const int focusRow = FocusedItem(s) >= 0 ? FocusedItem(s) : 0;
+  if (s.focused && s.items.empty()) {
+    RECT empty{1, header + 1, client.right - 1, client.bottom - 1};
+    DrawFocusRect(dc, &empty);
+  }
   for (int i = s.top, y = header; i < static_cast<int>(s.items.size()) && y < client.bottom; ++i, y += rowHeight) {
     const Item& item = s.items[static_cast<std::size_t>(i)];
     const bool selected = (item.state & LVIS_SELECTED) && showSelection;
@@ -214,7 +221,7 @@ void Paint(HWND hwnd, ListViewState& s) {
       DrawText(dc, text, &cell, format);
       x += width;
     }
-    if (s.focused && (item.state & LVIS_FOCUSED)) DrawFocusRect(dc, &highlight);
+    if (s.focused && i == focusRow) DrawFocusRect(dc, &highlight);
   }
   EndPaint(hwnd, &ps);
 }
@@ -311,7 +318,16 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SB_PAGEUP: s->top -= visible; break;
         case SB_PAGEDOWN: s->top += visible; break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: s->top = static_cast<std::int16_t>(HIWORD(wParam)); break;
+        case SB_THUMBPOSITION: {
+          // The message carries only 16 bits of the position; a long list
+          // takes the whole one from the bar while its low bits agree.
+          const int carried = HIWORD(wParam);
+          SCROLLINFO info;
+          info.fMask = SIF_TRACKPOS;
+          GetScrollInfo(hwnd, SB_VERT, &info);
+          s->top = (info.nTrackPos & 0xFFFF) == carried ? info.nTrackPos : carried;
+          break;
+        }
         case SB_TOP: s->top = 0; break;
         case SB_BOTTOM: s->top = static_cast<int>(s->items.size()); break;
         default: return 0;

@@ -25,6 +25,8 @@ constexpr const char* kBuddyProcProperty = "UpDownPrevProc";
 constexpr const char* kBuddyOwnerProperty = "UpDownControl";
 // Internal: step from the buddy's arrow keys (wParam 1 up, 0 down).
 constexpr UINT kStepMessage = WM_USER + 200;
+// Internal: the buddy moved (wParam 0) or changed size (wParam 1).
+constexpr UINT kBuddyMovedMessage = WM_USER + 201;
 
 class UpDownState final : public WindowExtension {
  public:
@@ -35,6 +37,7 @@ class UpDownState final : public WindowExtension {
   HWND buddy = nullptr;
   int pressed = 0;  // 1 up, 2 down
   std::int64_t pressTime = 0;
+  bool aligning = false;  // moving itself or the buddy: the moves it causes are its own
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
@@ -101,9 +104,14 @@ void Release(HWND hwnd, UpDownState* s) {
 LRESULT BuddyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetProp(hwnd, kBuddyProcProperty));
   auto owner = static_cast<HWND>(GetProp(hwnd, kBuddyOwnerProperty));
-  if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(owner)) {
+  if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(owner) && (StyleOf(owner) & UDS_ARROWKEYS)) {
     SendMessage(owner, kStepMessage, wParam == VK_UP ? 1 : 0, 0);
     return 0;
+  }
+  if ((message == WM_SIZE || message == WM_MOVE) && IsWindow(owner)) {
+    const LRESULT result = previous ? CallWindowProc(previous, hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
+    SendMessage(owner, kBuddyMovedMessage, message == WM_SIZE ? 1 : 0, 0);
+    return result;
   }
   if (message == WM_NCDESTROY) {
     RemoveProp(hwnd, kBuddyProcProperty);
@@ -113,28 +121,38 @@ LRESULT BuddyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// Sits the control at the buddy's edge. With `shrink` the buddy first gives
+// up the control's width (at attach time, and when something else, such as
+// the re-layout after a turn of the screen, gave the buddy a new size).
+void Align(HWND hwnd, UpDownState& s, bool shrink) {
+  const DWORD style = StyleOf(hwnd);
+  if (!s.buddy || !IsWindow(s.buddy) || !(style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) || s.aligning) return;
+  s.aligning = true;
+  RECT b;
+  GetWindowRect(s.buddy, &b);
+  POINT corner{b.left, b.top};
+  ScreenToClient(GetParent(hwnd), &corner);
+  RECT mine;
+  GetWindowRect(hwnd, &mine);
+  const int width = std::max<int>(RectWidth(mine), kScrollBarWidth);
+  const int buddyWidth = shrink ? std::max(0, static_cast<int>(RectWidth(b)) - width) : static_cast<int>(RectWidth(b));
+  if (style & UDS_ALIGNRIGHT) {
+    if (shrink) SetWindowPos(s.buddy, nullptr, corner.x, corner.y, buddyWidth, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, corner.x + buddyWidth, corner.y, width, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    const int left = shrink ? corner.x : corner.x - width;
+    SetWindowPos(hwnd, nullptr, left, corner.y, width, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (shrink) SetWindowPos(s.buddy, nullptr, left + width, corner.y, buddyWidth, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (UpDownState* still = ExtensionOf<UpDownState>(hwnd)) still->aligning = false;
+}
+
 void AttachBuddy(HWND hwnd, UpDownState& s, HWND buddy) {
   s.buddy = buddy;
   if (!buddy) return;
   const DWORD style = StyleOf(hwnd);
-  if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
-    RECT b;
-    GetWindowRect(buddy, &b);
-    POINT corner{b.left, b.top};
-    ScreenToClient(GetParent(hwnd), &corner);
-    RECT mine;
-    GetWindowRect(hwnd, &mine);
-    const int width = std::max<int>(RectWidth(mine), kScrollBarWidth);
-    const int buddyWidth = std::max(0, static_cast<int>(RectWidth(b)) - width);
-    if (style & UDS_ALIGNRIGHT) {
-      SetWindowPos(buddy, nullptr, corner.x, corner.y, buddyWidth, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
-      SetWindowPos(hwnd, nullptr, corner.x + buddyWidth, corner.y, width, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-      SetWindowPos(hwnd, nullptr, corner.x, corner.y, width, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
-      SetWindowPos(buddy, nullptr, corner.x + width, corner.y, buddyWidth, RectHeight(b), SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  }
-  if ((style & UDS_ARROWKEYS) && !GetProp(buddy, kBuddyProcProperty)) {
+  Align(hwnd, s, true);
+  if ((style & (UDS_ARROWKEYS | UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) && !GetProp(buddy, kBuddyProcProperty)) {
     SetProp(buddy, kBuddyOwnerProperty, hwnd);
     SetProp(buddy, kBuddyProcProperty, reinterpret_cast<HANDLE>(SetWindowLongPtr(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc))));
   }
@@ -168,6 +186,9 @@ LRESULT UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: Paint(hwnd, *s); return 0;
     case WM_ERASEBKGND: return 1;
+    case kBuddyMovedMessage: Align(hwnd, *s, wParam != 0); return 0;
+    case WM_MOVE:
+    case WM_SIZE: Align(hwnd, *s, false); return 0;
     case WM_ENABLE:
       if (!wParam) Release(hwnd, s);
       InvalidateRect(hwnd, nullptr, false);

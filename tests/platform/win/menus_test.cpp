@@ -145,6 +145,72 @@ TEST_F(MenusTest, MessageBoxShowsItsIconAndAnswersTheButton) {
   EXPECT_EQ(calls[0].caption, "Error") << "an empty caption";
 }
 
+TEST_F(MenusTest, AMessageBoxTooLongForTheScreenEndsWithAnEllipsis) {
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "word" + std::to_string(i) + " ";
+  text += "THE-END";
+  std::string shown;
+  int needed = 0;
+  int given = 0;
+  testing::SetModalHook([&](HWND box) {
+    HWND label = GetDlgItem(box, 0xFFFF);
+    shown = GetWindowText(label);
+    RECT client;
+    GetClientRect(label, &client);
+    given = client.bottom;
+    HDC dc = GetDC(label);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT measure{0, 0, client.right, 0};
+    DrawText(dc, shown, &measure, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+    ReleaseDC(label, dc);
+    needed = measure.bottom;
+    InjectKey(VK_RETURN, true);
+    InjectKey(VK_RETURN, false);
+  });
+  MessageBox(nullptr, text, "Quillo", MB_OK);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << "cut with an ellipsis";
+  EXPECT_EQ(text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "the start of the text, unchanged";
+  EXPECT_GT(shown.size(), 200u) << "as much as fits";
+  EXPECT_LE(needed, given) << "every line shown fits the box";
+  testing::SetModalHook([](HWND box) {
+    EXPECT_EQ(GetWindowText(GetDlgItem(box, 0xFFFF)), "short");
+    InjectKey(VK_RETURN, true);
+    InjectKey(VK_RETURN, false);
+  });
+  MessageBox(nullptr, "short", "Quillo", MB_OK);
+}
+
+TEST_F(MenusTest, AControlOfAnUnknownClassIsLeftOutAndSaidSo) {
+  std::vector<std::string> said;
+  testing::SetDiagnosticHook([&](const std::string& line) { said.push_back(line); });
+  DialogTemplate d;
+  d.style = WS_POPUP;
+  d.title = "Settings";
+  d.cx = 100;
+  d.cy = 100;
+  DialogItemTemplate unknown;
+  unknown.windowClass = "NoSuchClass";
+  unknown.id = 77;
+  unknown.cx = unknown.cy = 10;
+  unknown.style = WS_VISIBLE;
+  DialogItemTemplate edit;
+  edit.windowClass = TemplateClass::Predefined(kEditAtom);
+  edit.id = 78;
+  edit.cx = edit.cy = 10;
+  edit.style = WS_VISIBLE | WS_TABSTOP;
+  d.items = {unknown, edit};
+  HWND dialog = CreateDialogIndirectParam(d, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr) << "the dialog still opens";
+  EXPECT_EQ(GetDlgItem(dialog, 77), nullptr);
+  EXPECT_NE(GetDlgItem(dialog, 78), nullptr);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("NoSuchClass"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("77"), std::string::npos);
+  EXPECT_NE(said[0].find("Settings"), std::string::npos);
+  DestroyWindow(dialog);
+}
+
 TEST_F(MenusTest, ResourcesByNameOrId) {
   RegisterBitmapResource("LDBGreen", Image(9, 32, 0x00FF00));
   HBITMAP green = LoadBitmap("ldbgreen");

@@ -172,6 +172,32 @@ TEST_F(PaintTest, BlitsAndStretchesFromAMemoryContext) {
   DeleteObject(bitmap);
 }
 
+TEST_F(PaintTest, CharactersTheFontLacksComeFromAFontThatHasThem) {
+  // DejaVu Sans has no Chinese. U+0378 is unassigned: no font has it, so it
+  // shows the missing-glyph box that Chinese showed before there was a fallback.
+  auto drawn = [&](const char* text) {
+    const Image image = Draw([&](HDC dc, const RECT& r) {
+      SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      RECT box = r;
+      DrawText(dc, text, &box, DT_SINGLELINE | DT_NOPREFIX);
+    });
+    DestroyWindow(FindWindow("TestPainter", ""));
+    return image.pixels;
+  };
+  const auto missing = drawn("\xCD\xB8");
+  const auto zhong = drawn("\xE4\xB8\xAD");  // 中
+  const auto wen = drawn("\xE6\x96\x87");    // 文
+  EXPECT_NE(zhong, missing);
+  EXPECT_NE(wen, missing);
+  EXPECT_NE(zhong, wen) << "two characters, two different glyphs";
+  SIZE size;
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  GetTextExtentPoint32(dc, "\xE4\xB8\xAD\xE6\x96\x87", &size);
+  ReleaseDC(nullptr, dc);
+  EXPECT_GE(size.cx, size.cy) << "Chinese characters are about square: two are at least one line high wide";
+}
+
 // The rows holding any pixel darker than mid-grey.
 std::pair<int, int> InkRows(const Image& image, int left, int right) {
   int first = -1;
