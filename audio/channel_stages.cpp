@@ -45,9 +45,10 @@ void StereoToMonoSink::write(Sample* frames, int count) {
     mono_[k] = static_cast<Sample>((std::int64_t{frames[2 * k]} + frames[2 * k + 1]) >> 1);
   }
   inner_->write(mono_.get(), count);
+  set_full(inner_->full());
 }
 
-void StereoToMonoSink::truncate(std::int32_t frame) {
+void StereoToMonoSink::truncate(FrameCount frame) {
   inner_->truncate(frame);
   set_frames_written(inner_->frames_written());
 }
@@ -63,9 +64,10 @@ void MonoToStereoSink::write(Sample* frames, int count) {
   add_frames_written(count);
   for (int k = 0; k < count; ++k) stereo_[2 * k] = stereo_[2 * k + 1] = frames[k];
   inner_->write(stereo_.get(), count);
+  set_full(inner_->full());
 }
 
-void MonoToStereoSink::truncate(std::int32_t frame) {
+void MonoToStereoSink::truncate(FrameCount frame) {
   inner_->truncate(frame);
   set_frames_written(inner_->frames_written());
 }

@@ -45,7 +45,7 @@ class StereoToMonoSink final : public AudioSink {
  public:
   explicit StereoToMonoSink(SinkRef inner);
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t frame) override;
+  void truncate(FrameCount frame) override;
 
  private:
   SinkRef inner_;
@@ -57,7 +57,7 @@ class MonoToStereoSink final : public AudioSink {
  public:
   explicit MonoToStereoSink(SinkRef inner);
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t frame) override;
+  void truncate(FrameCount frame) override;
 
  private:
   SinkRef inner_;

@@ -77,7 +77,13 @@ bool GsmWaveSink::Finish() {
     pendingCount_ = 0;
   }
   WriteEncoded();
-  WriteHeader(dataBytes_ + (kGsmWaveHeaderSize - 8), dataBytes_);
+  // RIFF chunks are word-aligned: an odd number of blocks gets a pad byte after the data.
+  const std::uint32_t pad = dataBytes_ & 1;
+  if (pad) {
+    const unsigned char zero = 0;
+    file_.Write(&zero, 1);
+  }
+  WriteHeader(dataBytes_ + pad + (kGsmWaveHeaderSize - 8), dataBytes_);
   return file_.Close();
 }
 

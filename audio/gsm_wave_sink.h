@@ -20,7 +20,7 @@ class GsmWaveSink final : public AudioSink {
   ~GsmWaveSink() override;
 
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t) override {}  // blocks once written stay
+  void truncate(FrameCount) override {}  // blocks once written stay
 
   // Encodes the pending samples (padded with silence), writes the final header
   // and closes the file (also done on destruction). True when every write to

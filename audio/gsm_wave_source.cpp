@@ -38,6 +38,9 @@ bool GsmWaveSource::DecodeNext(Sample* samples) {
     return false;
   }
   DecodeBlock(decoder_, block, samples);
+  // Loud parameters drive the de-emphasis far past full scale on valid streams; the
+  // stages after this one rely on the declared bound.
+  for (int i = 0; i < kGsmBlockSamples; ++i) samples[i] = std::clamp(samples[i], -kPeakBound, kPeakBound);
   return true;
 }
 

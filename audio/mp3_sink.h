@@ -32,7 +32,7 @@ class Mp3Sink final : public AudioSink {
   ~Mp3Sink() override;
 
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t) override {}  // frames once encoded stay
+  void truncate(FrameCount) override {}  // frames once encoded stay
 
   // Flushes the encoder, writes the info frame and closes the file (also done
   // on destruction). True when the encoder and every write succeeded.

@@ -30,8 +30,8 @@ void OpenWaveSource(const std::string& path, SourceRef& out, std::string* reason
   if (format.tag == kWaveFormatGsm610) {
     out = MakeStream<GsmWaveSource>(std::move(file), layout.dataSize, rate);
   } else {
-    out = MakeStream<PcmWaveSource>(std::move(file), layout.dataSize, rate, format.channels,
-                                    format.bitsPerSample > 8 ? 2 : 1);
+    out = MakeStream<PcmWaveSource>(std::move(file), layout.dataSize, rate, format.channels, format.sampleBytes,
+                                    format.encoding == kWaveFormatIeeeFloat);
   }
 }
 

@@ -27,7 +27,7 @@ class OpusSink final : public AudioSink {
   ~OpusSink() override;
 
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t) override {}  // frames once encoded stay
+  void truncate(FrameCount) override {}  // frames once encoded stay
 
   // Drains the encoder (the last page carries the end granule) and closes the
   // file (also done on destruction). True when the encoder and every write

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/riff.h"
+#include "platform/activity_log.h"
 
 namespace quillo {
 
@@ -10,7 +11,8 @@ PcmWaveSink::PcmWaveSink(File file, std::int32_t rate, int channels)
     : AudioSink(rate, channels),
       blockAlign_(this->channels() * bytesPerSample_),
       file_(std::move(file)),
-      bytes_(new unsigned char[static_cast<std::size_t>(kMaxBlockFrames) * blockAlign_]) {
+      bytes_(new unsigned char[static_cast<std::size_t>(kMaxBlockFrames) * blockAlign_]),
+      maxFrames_(static_cast<FrameCount>(kMaxPcmWaveDataBytes / static_cast<std::uint64_t>(blockAlign_))) {
   if (!file_.valid()) {
     set_status(kStreamPlaceholder);
     finished_ = true;
@@ -41,8 +43,18 @@ void PcmWaveSink::WriteHeader(std::uint32_t riffSize, std::uint32_t dataSize) {
   file_.WriteAt(0, h, sizeof h);
 }
 
+void PcmWaveSink::set_data_limit(std::uint64_t bytes) {
+  maxFrames_ = static_cast<FrameCount>(std::min(bytes, kMaxPcmWaveDataBytes) / static_cast<std::uint64_t>(blockAlign_));
+}
+
 void PcmWaveSink::write(Sample* frames, int count) {
-  if (finished_) return;
+  if (finished_ || full()) return;
+  if (frames_written() + count >= maxFrames_) {
+    count = static_cast<int>(maxFrames_ - frames_written());
+    set_full(true);
+    AppLog().LogFormat(false, "The recording reached the WAV size limit (%llu MB) and was stopped there.",
+                       static_cast<unsigned long long>(maxFrames_ * blockAlign_ >> 20));
+  }
   add_frames_written(count);
   const int samples = count * channels();
   unsigned char* to = bytes_.get();
@@ -50,16 +62,17 @@ void PcmWaveSink::write(Sample* frames, int count) {
   file_.Write(bytes_.get(), static_cast<std::size_t>(count) * blockAlign_);
 }
 
-void PcmWaveSink::truncate(std::int32_t frame) {
+void PcmWaveSink::truncate(FrameCount frame) {
   if (finished_ || frame > frames_written()) return;
-  set_frames_written(std::max(frame, 0));
+  set_frames_written(std::max<FrameCount>(frame, 0));
+  set_full(false);
   file_.CutAt(kPcmWaveHeaderSize + std::int64_t{blockAlign_} * frames_written());
 }
 
 bool PcmWaveSink::Finish() {
   if (finished_) return file_.ok();
   finished_ = true;
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(blockAlign_) * static_cast<std::uint32_t>(frames_written());
+  const auto dataBytes = static_cast<std::uint32_t>(blockAlign_ * frames_written());
   WriteHeader(dataBytes + (kPcmWaveHeaderSize - 8), dataBytes);
   return file_.Close();
 }

@@ -1,6 +1,7 @@
 // Coefficients of the polyphase windowed-sinc filters used by both resamplers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,20 +18,26 @@ struct PolyphaseTable {
 
   // Output frames for `frames` input frames, and the input frame at or before
   // output `frame`. Rounded down also for frames before 0, which a stage
-  // seeks its upstream to.
-  std::int32_t OutputFrames(std::int32_t frames) const { return FloorDivide(std::int64_t{frames} * phases, step); }
-  std::int32_t InputFrame(std::int32_t frame) const { return FloorDivide(std::int64_t{frame} * step, phases); }
+  // seeks its upstream to. 64 bits: a long input at a low rate gives more
+  // output frames than 32 bits hold (callers with 32-bit positions clamp).
+  std::int64_t OutputFrames(std::int64_t frames) const { return FloorDivide(frames * phases, step); }
+  std::int64_t InputFrame(std::int64_t frame) const { return FloorDivide(frame * step, phases); }
   // The phase of output `frame`: (frame x M) mod L, never negative.
-  std::int32_t PhaseOf(std::int32_t frame) const {
-    return static_cast<std::int32_t>(std::int64_t{frame} * step - std::int64_t{InputFrame(frame)} * phases);
+  std::int32_t PhaseOf(std::int64_t frame) const {
+    return static_cast<std::int32_t>(frame * step - InputFrame(frame) * phases);
   }
 
  private:
-  static std::int32_t FloorDivide(std::int64_t a, std::int64_t b) {
+  static std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
-    return static_cast<std::int32_t>(q * b > a ? q - 1 : q);
+    return q * b > a ? q - 1 : q;
   }
 };
+
+// A 64-bit frame count or index as a source's 32-bit one, saturated.
+inline std::int32_t SaturateFrames(std::int64_t frames) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(frames, INT32_MIN, INT32_MAX));
+}
 
 // The modified Bessel function I0 from seven terms of its power series.
 double BesselI0(double x);

@@ -31,6 +31,7 @@ void ResamplerSink::Restart() {
 void ResamplerSink::WriteOutput() {
   if (outputFrames_ > 0) inner_->write(output_.get(), outputFrames_);
   outputFrames_ = 0;
+  set_full(inner_->full());
 }
 
 void ResamplerSink::Convert() {
@@ -86,10 +87,10 @@ void ResamplerSink::Flush() {
   Convert();
 }
 
-void ResamplerSink::truncate(std::int32_t frame) {
+void ResamplerSink::truncate(FrameCount frame) {
   Flush();
   if (frame <= frames_written()) {
-    set_frames_written(std::max(frame, 0));
+    set_frames_written(std::max<FrameCount>(frame, 0));
     inner_->truncate(table_.OutputFrames(frames_written()));
   }
   Restart();

@@ -20,7 +20,7 @@ class ResamplerSink final : public AudioSink {
 
   void write(Sample* frames, int count) override;
   // Flushes, then cuts the inner sink at the output frame matching `frame`.
-  void truncate(std::int32_t frame) override;
+  void truncate(FrameCount frame) override;
 
   const PolyphaseTable& table() const { return table_; }
 

@@ -97,14 +97,14 @@ void ResamplerSource::read(Sample* frames, int count) {
 }
 
 std::int32_t ResamplerSource::position() const {
-  return table_.OutputFrames(upstream().position() - buffered_ + inputIndex_ - (kCentre + 1));
+  return SaturateFrames(
+      table_.OutputFrames(std::int64_t{upstream().position()} - buffered_ + inputIndex_ - (kCentre + 1)));
 }
 
-std::int32_t ResamplerSource::length() const { return table_.OutputFrames(upstream().length()); }
+std::int32_t ResamplerSource::length() const { return SaturateFrames(table_.OutputFrames(upstream().length())); }
 
 void ResamplerSource::seek(std::int32_t target) {
-  const std::int32_t input = table_.InputFrame(target);
-  upstream().seek(input - kCentre);
+  upstream().seek(SaturateFrames(table_.InputFrame(target) - kCentre));
   phase_ = table_.PhaseOf(target);
   inputIndex_ = kCentre + 1;
   buffered_ = 0;

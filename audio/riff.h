@@ -7,7 +7,11 @@
 namespace quillo {
 
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
+inline constexpr std::uint16_t kWaveFormatIeeeFloat = 3;
 inline constexpr std::uint16_t kWaveFormatGsm610 = 49;
+// The real format is the sub-format GUID's first two bytes (what writers of
+// more than 16 bits or 2 channels use, and some for any PCM).
+inline constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 // Size fields of a file whose writer has not finished it.
 inline constexpr std::uint32_t kUnfinishedSize = 0xFFFFFFFF;
 

@@ -28,6 +28,9 @@ enum StreamStatus : std::uint8_t {
 template <class T>
 class StreamRef;
 
+// Frames a sink has taken: 64 bits, as a day of 44.1 kHz audio is already past 2^31.
+using FrameCount = std::int64_t;
+
 class AudioSource {
  public:
   // A rate below 1 becomes 44100 and a channel count of 0 becomes 1, both with status 3.
@@ -82,9 +85,11 @@ class AudioSink {
   // count <= kMaxBlockFrames; the sink may use `frames` as scratch.
   virtual void write(Sample* frames, int count) = 0;
   // Discards everything from `frame` on when frame <= frames written.
-  virtual void truncate(std::int32_t frame) = 0;
+  virtual void truncate(FrameCount frame) = 0;
 
-  std::int32_t frames_written() const { return framesWritten_; }
+  FrameCount frames_written() const { return framesWritten_; }
+  // True once the sink takes no more audio (a file at its size limit); adapters pass it on.
+  bool full() const { return full_; }
   std::int32_t rate() const { return rate_; }
   int channels() const { return channels_; }
   std::uint8_t status() const { return status_; }
@@ -94,8 +99,9 @@ class AudioSink {
 
  protected:
   void set_status(std::uint8_t status) { status_ = status; }
-  void set_frames_written(std::int32_t frames) { framesWritten_ = frames; }
+  void set_frames_written(FrameCount frames) { framesWritten_ = frames; }
   void add_frames_written(int frames) { framesWritten_ += frames; }
+  void set_full(bool full) { full_ = full; }
 
  private:
   template <class T>
@@ -103,10 +109,11 @@ class AudioSink {
   void AddReference();
   bool DropReference();  // true when this was the last reference
 
-  std::int32_t framesWritten_ = 0;
+  FrameCount framesWritten_ = 0;
   std::int32_t rate_;           // frames per second accepted
   std::uint8_t channels_;       // channels accepted
   std::uint8_t status_ = kStreamOk;  // bit 0 set = unusable
+  bool full_ = false;
   // Handles holding this object. Atomic: the recorder hands its sink to the capture
   // thread, which wraps it in adapters while the owner still holds a handle.
   std::atomic<std::uint16_t> useCount_{0};
@@ -190,7 +197,7 @@ class NullSink final : public AudioSink {
 
   explicit NullSink(std::int32_t rate = kDefaultRate, int channels = 1);
   void write(Sample*, int) override {}
-  void truncate(std::int32_t) override {}
+  void truncate(FrameCount) override {}
 };
 
 // Base of every source stage: takes the upstream's rate, channels and peak

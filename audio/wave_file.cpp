@@ -1,5 +1,7 @@
 #include "audio/wave_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "audio/riff.h"
@@ -89,14 +91,44 @@ std::uint8_t ReadWaveLayout(File& file, WaveLayout& layout, std::string* reason)
   if (format.rate < 1 || format.rate > kMaxRate) {
     return walk.Fail(kStreamBadInput, Format("sample rate %u Hz out of range", format.rate));
   }
-  if (format.tag == kWaveFormatPcm) {
-    if (format.bitsPerSample > 16) {
+  format.encoding = format.tag;
+  if (format.tag == kWaveFormatExtensible) {
+    // cbSize 22: valid bits, channel mask, then the sub-format GUID whose first two
+    // bytes are the format tag and whose rest is fixed.
+    static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (formatSize < 40 || format.extraSize < 22) {
+      return walk.Fail(kStreamBadInput, Format("extensible \"fmt \" chunk of %u bytes", formatSize));
+    }
+    if (std::memcmp(body + 26, kGuidTail, sizeof kGuidTail) != 0) {
+      return walk.Fail(kStreamUnsupported, "extensible format with an unknown sub-format");
+    }
+    format.encoding = GetLe16(body + 24);
+  }
+  if (format.encoding == kWaveFormatPcm) {
+    // Samples take whole bytes; 12 bits sit in 2, 20 in 3.
+    format.sampleBytes = (format.bitsPerSample + 7) / 8;
+    if (format.bitsPerSample < 1 || format.sampleBytes > 4) {
       return walk.Fail(kStreamUnsupported, Format("%u-bit PCM is not supported", format.bitsPerSample));
     }
-  } else if (format.tag != kWaveFormatGsm610) {
-    return walk.Fail(kStreamUnsupported, Format("format tag %u is not supported", format.tag));
+  } else if (format.encoding == kWaveFormatIeeeFloat) {
+    format.sampleBytes = 4;
+    if (format.bitsPerSample != 32) {
+      return walk.Fail(kStreamUnsupported, Format("%u-bit float is not supported", format.bitsPerSample));
+    }
+  } else if (format.encoding != kWaveFormatGsm610 || format.tag == kWaveFormatExtensible) {
+    return walk.Fail(kStreamUnsupported, Format("format tag %u is not supported", format.encoding));
   }
   return kStreamOk;
+}
+
+std::int64_t MissingWaveData(const std::string& path, std::uint32_t* claimed) {
+  if (claimed) *claimed = 0;
+  File file = OpenFile(path, FileAccess::kRead, FileShare::kReadWrite, FileDisposition::kOpenExisting);
+  WaveLayout layout;
+  if (!file.valid() || ReadWaveLayout(file, layout) != kStreamOk || layout.dataSize == kUnfinishedSize) return 0;
+  if (claimed) *claimed = layout.dataSize;
+  return std::max<std::int64_t>(layout.dataStart + layout.dataSize - file.Size(), 0);
 }
 
 }  // namespace quillo

@@ -21,7 +21,14 @@ WaveInDevices& CaptureDevices(std::string* error) {
       return;
     }
     auto specs = ParseVirtualDevices(scripted, &problem);
-    devices = std::make_unique<VirtualWaveInDevices>(specs.value_or(std::vector<VirtualDeviceSpec>{}), MakeCaptureSignal);
+    auto virtualDevices =
+        std::make_unique<VirtualWaveInDevices>(specs.value_or(std::vector<VirtualDeviceSpec>{}), MakeCaptureSignal);
+    // Like a device that delivers faster than real time (ALSA's file plugin on a null slave).
+    if (const char* pace = std::getenv("QUILLO_CAPTURE_PACE")) {
+      const double factor = std::strtod(pace, nullptr);
+      if (factor > 0) virtualDevices->set_pace(factor);
+    }
+    devices = std::move(virtualDevices);
   });
   if (error) *error = problem;
   return *devices;

@@ -1,5 +1,6 @@
 // The capture devices of this process: the scripted devices of
-// QUILLO_CAPTURE_DEVICES when it is set, else ALSA's.
+// QUILLO_CAPTURE_DEVICES when it is set (QUILLO_CAPTURE_PACE > 1 makes them
+// deliver that many times faster than real time), else ALSA's.
 #pragma once
 
 #include <string>

@@ -93,7 +93,7 @@ std::int32_t DigitalGainFor(int db) { return AmplitudeFactor(ClampVolume(db)) >>
 
 VolumeSplit SplitRecordVolume(int volume) {
   volume = ClampVolume(volume);
-  if (volume <= kMaxMixerBoostDb) return {volume, kUnityGain};
+  if (volume <= kMaxMixerBoostDb) return {volume, kUnityDigitalGain};
   return {kMaxMixerBoostDb, DigitalGainFor(volume - kMaxMixerBoostDb)};
 }
 

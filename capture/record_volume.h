@@ -10,7 +10,7 @@
 
 namespace quillo {
 
-inline constexpr int kUnityGain = 512;   // digital gain in units of 1/512
+inline constexpr int kUnityDigitalGain = 512;  // digital gain in units of 1/512
 inline constexpr int kMaxMixerBoostDb = 12;
 
 // The mixer's control value for a volume: (v + 36) x 1424, 0 at -36 dB and below, at most 65535.

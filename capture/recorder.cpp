@@ -16,13 +16,14 @@ constexpr int kDcShift = 12;
 
 }  // namespace
 
-std::int32_t FramesToMs(std::int32_t frames, std::int32_t rate) {
+std::int32_t FramesToMs(FrameCount frames, std::int32_t rate) {
   if (rate <= 0) return 0;
-  return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+  const FrameCount ms = (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+  return static_cast<std::int32_t>(std::clamp<FrameCount>(ms, INT32_MIN, INT32_MAX));
 }
 
-std::int32_t MsToFrames(std::int32_t ms, std::int32_t rate) {
-  return (ms / 1000) * rate + static_cast<std::int32_t>((static_cast<std::int64_t>(ms % 1000) * rate) / 1000);
+FrameCount MsToFrames(std::int32_t ms, std::int32_t rate) {
+  return FrameCount{ms / 1000} * rate + (FrameCount{ms % 1000} * rate) / 1000;
 }
 
 // What one recording's capture thread works with.
@@ -41,7 +42,7 @@ Recorder::Recorder(WaveInDevices& devices, std::unique_ptr<RecorderNotifier> not
 }
 
 Recorder::~Recorder() {
-  if (state_.load() != kIdle) StopRecording();
+  if (state_.load() != kIdle || holdsSink_) StopRecording();
   Stop(-1);
 }
 
@@ -53,9 +54,12 @@ void Recorder::set_listener(RecorderListener* listener, std::uint32_t cookie) {
 void Recorder::SetRecordVolume(int volume) { gain_.store(ApplyRecordVolume(devices_, device_, channel_, volume)); }
 
 bool Recorder::StartRecording(SinkRef sink, std::int32_t maxMs, int threshold, std::int32_t silenceMs) {
-  if (state_.load() != kIdle) StopRecording();
+  if (state_.load() != kIdle || holdsSink_) StopRecording();
   if (!sink->usable()) return false;
   sink_ = sink;
+  holdsSink_ = true;
+  openFailed_.store(false);
+  openFailedLate_ = false;
   levelChannels_.store(std::min(sink_->channels(), kMaxLevelChannels));
   maxMs_ = maxMs;
   resumeThreshold_ = threshold;
@@ -75,23 +79,39 @@ bool Recorder::StartRecording(SinkRef sink, std::int32_t maxMs, int threshold, s
   }
   // The device could not be opened: let the thread end before the sink is let go.
   Stop(-1);
-  sink_ = SinkRef();
+  ReleaseSink();
   return false;
 }
 
+void Recorder::ReleaseSink() {
+  sink_ = SinkRef();  // the last reference finishes the file
+  holdsSink_ = false;
+  openFailed_.store(false);
+}
+
 void Recorder::StopRecording() {
-  if (state_.load() == kIdle) return;
+  if (state_.load() == kIdle) {
+    // A device that failed to open after StartRecording stopped waiting: the file is
+    // still held, and must be finished like any other.
+    if (!holdsSink_) return;
+    Stop(-1);
+    openFailedLate_ = true;
+    ReleaseSink();
+    lastSoundMs_.store(0);
+    listener_->OnRecordingStopped(cookie_);
+    return;
+  }
   Stop(-1);
   const std::int32_t keep = lastSoundMs_.load() + kStopKeepMs;
   if (FramesToMs(sink_->frames_written(), sink_->rate()) > keep) sink_->truncate(MsToFrames(keep, sink_->rate()));
-  sink_ = SinkRef();  // the last reference finishes the file
+  ReleaseSink();
   lastSoundMs_.store(0);
   state_.store(kIdle);
   listener_->OnRecordingStopped(cookie_);
 }
 
 void Recorder::Dispatch() {
-  if (maxReached_.load()) {
+  if (openFailed_.load() || maxReached_.load()) {
     StopRecording();
     return;
   }
@@ -132,18 +152,20 @@ int Recorder::Loudness() const { return LouderOf(LevelSnapshot()); }
 
 void Recorder::CleanSamples(Buffers& buffers, Sample* samples, int frames, int channels) {
   // DC removal: a one-pole high-pass per channel, its state carried across buffers.
+  // Rail samples come out of it a little beyond full scale, so every sample is clipped
+  // afterwards, boosted or not: a 16-bit file would otherwise store them at the opposite rail.
   for (int c = 0; c < channels; ++c) {
     std::int64_t accumulator = buffers.dc[static_cast<std::size_t>(c)];
     for (int i = 0; i < frames; ++i) {
       Sample& x = samples[i * channels + c];
       const std::int64_t y = x - (accumulator >> kDcShift);
-      x = static_cast<Sample>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+      x = static_cast<Sample>(std::clamp(y, kClipLow, kClipHigh));
       accumulator += y * buffers.dcFactor;
     }
     buffers.dc[static_cast<std::size_t>(c)] = accumulator;
   }
   const std::int32_t gain = gain_.load();
-  if (gain > kUnityGain) {
+  if (gain > kUnityDigitalGain) {
     for (int i = 0; i < frames * channels; ++i) {
       const std::int64_t boosted = (static_cast<std::int64_t>(samples[i]) * gain) >> 9;
       samples[i] = static_cast<Sample>(std::clamp(boosted, kClipLow, kClipHigh));
@@ -175,6 +197,7 @@ void Recorder::Process(Buffers& buffers, int frames, int channels) {
     }
     if (loudness >= silenceThreshold_) lastSoundMs_.store(now);
     if (maxMs_ > 0 && now > maxMs_) maxReached_.store(true);
+    if (sink_->full()) maxReached_.store(true);  // the file is at its size limit
   } else if (loudness < resumeThreshold_) {
     std::copy_n(work, samples, buffers.saved.begin());
     buffers.savedValid = true;
@@ -196,7 +219,9 @@ void Recorder::Run() {
   WaveInDevice device;
   if (!device.Open(devices_, device_, sink_)) {
     state_.store(kIdle);
+    openFailed_.store(true);
     ready_.Set();
+    notifier_->Post();  // in case StartRecording has stopped waiting: the owner's thread finishes the file
     return;
   }
   const int channels = device.format().channels;

@@ -35,9 +35,10 @@ class RecorderListener {
   virtual void OnLevels(std::uint32_t /*cookie*/, const LevelRecord* /*levels*/) {}
 };
 
-// Milliseconds of `frames` at `rate`, and back; integer arithmetic.
-std::int32_t FramesToMs(std::int32_t frames, std::int32_t rate);
-std::int32_t MsToFrames(std::int32_t ms, std::int32_t rate);
+// Milliseconds of `frames` at `rate` (saturated), and back; integer arithmetic
+// in 64 bits, as frame counts pass 2^31 after 13.5 hours at 44.1 kHz.
+std::int32_t FramesToMs(FrameCount frames, std::int32_t rate);
+FrameCount MsToFrames(std::int32_t ms, std::int32_t rate);
 
 class Recorder : public WorkerThread {
  public:
@@ -58,6 +59,9 @@ class Recorder : public WorkerThread {
   // Null restores the listener that does nothing.
   void set_listener(RecorderListener* listener, std::uint32_t cookie);
   int state() const { return state_.load(); }
+  // True when the last recording ended because its device failed to open after
+  // StartRecording had stopped waiting for it (the file holds nothing).
+  bool open_failed_late() const { return openFailedLate_; }
   std::int32_t digital_gain() const { return gain_.load(); }
 
   // Applies a record volume in dB: the mixer part now, the digital part to the next buffer.
@@ -82,6 +86,7 @@ class Recorder : public WorkerThread {
   void CleanSamples(Buffers& buffers, Sample* samples, int frames, int channels);
   void MeasureLevels(const Sample* samples, int frames, int channels);
   int Loudness() const;
+  void ReleaseSink();
   LevelRecord LevelSnapshot() const;
 
   WaveInDevices& devices_;
@@ -100,10 +105,13 @@ class Recorder : public WorkerThread {
   std::atomic<bool> maxReached_{false};
   std::atomic<bool> newData_{false};
   std::atomic<bool> stateChanged_{false};
+  std::atomic<bool> openFailed_{false};  // the device failed after StartRecording stopped waiting
   std::atomic<std::int32_t> gain_{512};  // 1/512 units; changed by the UI thread at any time
 
   // Set by StartRecording before the thread starts; the sink is used by one thread at a time.
   SinkRef sink_;
+  bool holdsSink_ = false;
+  bool openFailedLate_ = false;  // sink_ is the owner's sink rather than the idle placeholder
   std::int32_t maxMs_ = 0;
   int resumeThreshold_ = -127;
   int silenceThreshold_ = -127;

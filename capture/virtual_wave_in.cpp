@@ -113,8 +113,13 @@ std::optional<std::vector<VirtualDeviceSpec>> ParseVirtualDevices(std::string_vi
     device.name = fields[0];
     device.signal = fields[1];
     if (device.name.empty() || device.signal.empty()) return fail("capture device entry \"" + entry + "\" has an empty name or signal");
-    if (fields[2] != "any") {
-      for (const std::string& format : Split(fields[2], ',')) {
+    std::string formats = fields[2];
+    if (!formats.empty() && formats.front() == '=') {
+      device.converts = false;
+      formats.erase(0, 1);
+    }
+    if (formats != "any") {
+      for (const std::string& format : Split(formats, ',')) {
         const std::vector<std::string> parts = Split(format, 'x');
         PcmFormat pcm;
         if (parts.size() != 2 || !ParsePositive(parts[0], pcm.rate) || !ParsePositive(parts[1], pcm.channels)) {
@@ -143,6 +148,11 @@ std::unique_ptr<SignalGenerator> MakeBasicSignal(const std::string& signal, cons
   if (signal.rfind("tone:", 0) == 0) {
     int hertz = 0;
     if (ParsePositive(signal.substr(5), hertz)) return std::make_unique<ToneSignal>(hertz, format);
+  }
+  // A device that hangs in its open and then gives up.
+  if (signal.rfind("fail-after:", 0) == 0) {
+    int ms = 0;
+    if (ParsePositive(signal.substr(11), ms)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   return nullptr;
 }
@@ -184,7 +194,7 @@ WaveInError VirtualWaveInDevices::Open(int id, const PcmFormat& format, bool map
   if ((!mapper && (id < 0 || id >= Count())) || devices_.empty()) return result(WaveInError::kBadDevice);
   const VirtualDeviceSpec& device = devices_[mapper ? 0 : static_cast<std::size_t>(id)];
   if (format.rate < 1 || format.channels < 1) return result(WaveInError::kBadFormat);
-  if (!mapper && !device.formats.empty()) {
+  if (!mapper && !device.formats.empty() && !(mapped && device.converts)) {
     bool accepted = false;
     for (const PcmFormat& each : device.formats) accepted |= each == format;
     if (!accepted) return result(WaveInError::kBadFormat);

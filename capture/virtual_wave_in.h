@@ -3,8 +3,11 @@
 //
 //   NAME|SIGNAL|FORMATS[|MID:PID];NAME|SIGNAL|FORMATS[|MID:PID];...
 //
-// SIGNAL is a WAV file (played once, then silence), "tone:HZ" or "silence";
-// FORMATS is "any" or a list of RATExCHANNELS such as "8000x1,44100x2";
+// SIGNAL is a WAV file (played once, then silence), "tone:HZ", "silence" or
+// "fail-after:MS" (every open takes MS milliseconds and then fails);
+// FORMATS is "any" or a list of RATExCHANNELS such as "8000x1,44100x2"; like
+// ALSA's hardware devices, a named device takes other formats on a mapped open
+// (the plug layer converts), unless the list starts with "=" (no conversion at all);
 // MID:PID are the manufacturer and product ids (default 0:0). The signal is
 // delivered at real-time pace. The default device (the mapper) records the
 // first entry's signal and takes any format.
@@ -35,6 +38,7 @@ struct VirtualDeviceSpec {
   std::vector<PcmFormat> formats;  // empty: any format
   std::uint16_t manufacturerId = 0;
   std::uint16_t productId = 0;
+  bool converts = true;  // a mapped open takes any format, as through ALSA's plug layer
 };
 
 // Parses the device list; nullopt (with `error` set) when an entry is malformed.
@@ -43,7 +47,7 @@ std::optional<std::vector<VirtualDeviceSpec>> ParseVirtualDevices(std::string_vi
 // Makes the generator for a signal in a format; null when the signal cannot be produced.
 using SignalFactory = std::function<std::unique_ptr<SignalGenerator>(const std::string& signal, const PcmFormat& format)>;
 
-// Tones and silence; anything else is not understood.
+// Tones, silence and "fail-after:MS"; anything else is not understood.
 std::unique_ptr<SignalGenerator> MakeBasicSignal(const std::string& signal, const PcmFormat& format);
 
 class VirtualWaveInDevices : public WaveInDevices {

@@ -13,6 +13,7 @@
 #include "audio/attachment_format.h"
 #include "audio/measure_gain.h"
 #include "audio/open_wave_source.h"
+#include "audio/wave_file.h"
 #include "mail/address_groups.h"
 #include "mail/email_defaults.h"
 #include "mail/email_setting_names.h"
@@ -44,6 +45,14 @@ constexpr const char* kExplanationEnd = ".\n\n";
 // Levels the recording and encodes it into the attachment: 0, 1 stopped, 2 failed.
 int Compress(const std::string& recording, const std::string& attachment, AttachmentFormat format,
              const EncodedTags& tags, const Event* stop) {
+  // A header claiming far more audio than the file holds would become a huge attachment of silence.
+  std::uint32_t claimed = 0;
+  const std::int64_t missing = MissingWaveData(recording, &claimed);
+  if (missing > claimed / 2) {
+    AppLog().LogFormat(true, "The recording holds %lld of the %u bytes of audio its header announces: it is damaged.",
+                       static_cast<long long>(claimed - missing), claimed);
+    return kJobFailed;
+  }
   SourceRef source;
   OpenWaveSource(recording, source);
   SinkRef sink;

@@ -113,17 +113,25 @@ std::string AlsaWaveInDevices::PcmName(int id) const {
   return devices_[static_cast<std::size_t>(id)].pcm;
 }
 
+AlsaOpenChoice ChooseAlsaOpen(const std::string& pcm, bool mapper, bool mapped) {
+  // A direct open takes the format as it is or refuses it; a mapped one is the
+  // retry that exists to convert, so a hardware device goes through the plug layer.
+  if (!mapped) return {pcm, false};
+  if (!mapper && pcm.rfind("hw:", 0) == 0) return {"plug" + pcm, true};
+  return {pcm, true};
+}
+
 WaveInError AlsaWaveInDevices::Open(int id, const PcmFormat& format, bool mapped, Event& callback,
                                     std::unique_ptr<WaveInStream>& stream) {
   stream.reset();
   const std::string pcmName = PcmName(id);
   if (pcmName.empty()) return WaveInError::kBadDevice;
   if (format.rate < 1 || format.channels < 1) return WaveInError::kBadFormat;
-  // Only the default device may convert; a named one takes the format as it is or refuses it.
-  const bool converts = id == kWaveMapper && mapped;
-  const int flags = converts ? 0 : (SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT);
+  const AlsaOpenChoice choice = ChooseAlsaOpen(pcmName, id == kWaveMapper, mapped);
+  const int flags =
+      choice.converts ? 0 : (SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT);
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_CAPTURE, flags) < 0) return WaveInError::kFailed;
+  if (snd_pcm_open(&pcm, choice.pcm.c_str(), SND_PCM_STREAM_CAPTURE, flags) < 0) return WaveInError::kFailed;
 
   snd_pcm_hw_params_t* params = nullptr;
   snd_pcm_hw_params_alloca(&params);

@@ -1,7 +1,10 @@
 // Capture devices of ALSA. Devices are the capture PCMs ALSA lists (hardware
 // devices and PCMs defined in the configuration); the default device is ALSA's
-// "default" PCM, which may convert formats. A named device is opened without
-// any conversion, so a format its hardware does not take is refused.
+// "default" PCM, which may convert formats. A named device is opened first
+// without any conversion, so a format its hardware does not take is refused;
+// the mapped retry goes through ALSA's plug layer ("plughw:" for a hardware
+// device), which converts to what the hardware takes (USB microphones often
+// take only 48 kHz stereo).
 #pragma once
 
 #include <string>
@@ -10,6 +13,13 @@
 #include "platform/wave_in.h"
 
 namespace quillo {
+
+// How device `pcm` is opened: the PCM name, and whether ALSA may convert formats.
+struct AlsaOpenChoice {
+  std::string pcm;
+  bool converts = false;
+};
+AlsaOpenChoice ChooseAlsaOpen(const std::string& pcm, bool mapper, bool mapped);
 
 class AlsaWaveInDevices : public WaveInDevices {
  public:

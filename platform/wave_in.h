@@ -129,7 +129,6 @@ class RingWaveInStream : public WaveInStream {
   Command command_ = Command::kNone;
   std::uint64_t commandsDone_ = 0;
   std::uint64_t commandsSent_ = 0;
-  bool capturing_ = false;
   std::thread thread_;
 };
 

@@ -5,7 +5,7 @@ QUILLO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Build tools and libraries, then the real peers the tests talk to.
 QUILLO_PACKAGES=(
-  g++ make cmake pkg-config
+  g++ clang libclang-rt-14-dev make cmake pkg-config
   libsqlite3-dev libssl-dev openssl libasound2-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -160,7 +160,7 @@ TEST(PumpTest, StopEventEndsThePumpBetweenBlocks) {
       add_frames_written(count);
       stop_.Set();
     }
-    void truncate(std::int32_t) override {}
+    void truncate(FrameCount) override {}
 
    private:
     Event& stop_;

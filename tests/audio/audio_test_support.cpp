@@ -29,9 +29,9 @@ void RecordingSink::write(Sample* frames, int count) {
   samples.insert(samples.end(), frames, frames + static_cast<std::ptrdiff_t>(count) * channels());
 }
 
-void RecordingSink::truncate(std::int32_t frame) {
+void RecordingSink::truncate(FrameCount frame) {
   if (frame > frames_written()) return;
-  set_frames_written(std::max(frame, 0));
+  set_frames_written(std::max<FrameCount>(frame, 0));
   samples.resize(static_cast<std::size_t>(frames_written()) * channels());
 }
 

@@ -48,7 +48,7 @@ class RecordingSink final : public AudioSink {
   RecordingSink(std::int32_t rate, int channels) : AudioSink(rate, channels) {}
 
   void write(Sample* frames, int count) override;
-  void truncate(std::int32_t frame) override;
+  void truncate(FrameCount frame) override;
 
   std::vector<Sample> samples;
   int writes = 0;

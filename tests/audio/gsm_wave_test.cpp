@@ -39,11 +39,41 @@ class GsmWaveTest : public ::testing::Test {
   test::TempFolder folder_;
 };
 
+TEST_F(GsmWaveTest, DecodedSamplesStayWithinThePeakBoundOnAnyStream) {
+  // Every bit pattern is a valid block; loud random parameters drive the
+  // decoder's de-emphasis far past full scale.
+  std::string data;
+  unsigned state = 12345;
+  for (int i = 0; i < 200 * kGsmBlockBytes; ++i) {
+    state = state * 1103515245u + 12345u;
+    data.push_back(static_cast<char>(state >> 16));
+  }
+  const std::string header = "RIFF" + Le32(static_cast<std::uint32_t>(40 + data.size())) + "WAVEfmt " + Le32(20) +
+                             Le16(49) + Le16(1) + Le32(8000) + Le32(1625) + Le16(65) + Le16(0) + Le16(2) + Le16(320) +
+                             "data" + Le32(static_cast<std::uint32_t>(data.size()));
+  const std::string path = folder_.File("noise.wav");
+  test::WriteFileBytes(path, header + data);
+  SourceRef source;
+  OpenWaveSource(path, source);
+  ASSERT_EQ(source->status(), kStreamOk);
+  ASSERT_EQ(source->length(), 200 * kGsmBlockSamples);
+  const std::vector<Sample> samples = Read(*source, 200 * kGsmBlockSamples);
+  Sample peak = 0;
+  for (const Sample sample : samples) peak = std::max(peak, std::abs(sample));
+  EXPECT_EQ(peak, source->peak_bound());  // reached, never passed
+  // Seeking decodes the same way.
+  source->seek(100 * kGsmBlockSamples + 7);
+  const std::vector<Sample> again = Read(*source, 1000);
+  for (const Sample sample : again) ASSERT_LE(std::abs(sample), source->peak_bound());
+}
+
 TEST_F(GsmWaveTest, OneSecondGivesTwentyFiveBlocksAndTheFixedHeader) {
   const std::string path = Write(8000);
   const std::string bytes = test::ReadFileBytes(path);
-  ASSERT_EQ(bytes.size(), 1673u);
-  const std::string header = "RIFF" + Le32(1665) + "WAVEfmt " + Le32(20) + Le16(49) + Le16(1) + Le32(8000) +
+  // 1625 data bytes, then the RIFF pad byte that keeps chunks word-aligned.
+  ASSERT_EQ(bytes.size(), 1674u);
+  EXPECT_EQ(bytes.back(), '\0');
+  const std::string header = "RIFF" + Le32(1666) + "WAVEfmt " + Le32(20) + Le16(49) + Le16(1) + Le32(8000) +
                              Le32(1625) + Le16(65) + Le16(0) + Le16(2) + Le16(320) + "data" + Le32(1625);
   EXPECT_EQ(bytes.substr(0, 48), header);
 }
@@ -65,7 +95,8 @@ TEST_F(GsmWaveTest, PartialBlocksWaitAndThePaddedLastBlockIsWrittenAtTheEnd) {
   EXPECT_EQ(sink->frames_written(), 420);
   sink = SinkRef();
   const std::string bytes = test::ReadFileBytes(path);
-  EXPECT_EQ(bytes.size(), 48u + 130u);
+  EXPECT_EQ(bytes.size(), 48u + 130u);  // even: no pad
+  EXPECT_EQ(FieldAt(bytes, 4, 4), 40u + 130u);
   EXPECT_EQ(FieldAt(bytes, 44, 4), 130u);
 
   const std::string small = Write(100, "small.wav");

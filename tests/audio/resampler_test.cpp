@@ -88,6 +88,40 @@ TEST(ResamplerSourceTest, FactoryBuildsOneOrTwoStages) {
   EXPECT_EQ(noRate->status(), kStreamBadInput);
 }
 
+// Silence of any length, without holding it.
+class LongSilence final : public AudioSource {
+ public:
+  LongSilence(std::int32_t length, std::int32_t rate) : AudioSource(rate, 1, kPcmFullScale), length_(length) {}
+  void read(Sample* frames, int count) override {
+    std::fill_n(frames, count, 0);
+    position_ += count;
+  }
+  std::int32_t position() const override { return position_; }
+  std::int32_t length() const override { return length_; }
+  void seek(std::int32_t frame) override { position_ = frame; }
+
+ private:
+  std::int32_t length_;
+  std::int32_t position_ = 0;
+};
+
+TEST(ResamplerSourceTest, LengthsOfLongLowRateInputsDoNotWrap) {
+  PolyphaseTable table;
+  table.phases = 255;
+  EXPECT_EQ(table.OutputFrames(8'500'000), 2'167'500'000LL);
+  EXPECT_EQ(table.InputFrame(2'167'500'000LL), 8'500'000);
+
+  // 8,500,000 frames at 16 Hz are more 8000 Hz frames than 32 bits count: the length saturates.
+  SourceRef slow = MakeStream<LongSilence>(8'500'000, 16);
+  ResampleStageFactory(8000).apply(slow, slow);
+  EXPECT_EQ(slow->length(), INT32_MAX);
+  slow->seek(INT32_MAX - 100);
+  EXPECT_GT(slow->position(), 0);
+  Sample frames[64];
+  slow->read(frames, 64);
+  EXPECT_EQ(frames[63], 0);
+}
+
 // The SNR of a converted in-band sine against the ideal sine at the effective
 // output rate, away from the edges.
 struct Conversion {

@@ -26,7 +26,8 @@ TEST(StreamRefTest, LastHandleDestroysAndSelfAssignmentKeepsTheObject) {
   {
     SourceRef first(new ProbeSource(destroyed));
     EXPECT_EQ(first->use_count(), 1);
-    first = first;
+    const SourceRef& same = first;  // through a reference, so that compilers do not refuse the self-assignment
+    first = same;
     EXPECT_EQ(destroyed, 0);
     EXPECT_EQ(first->use_count(), 1);
     {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "audio/open_wave_source.h"
 #include "audio/pcm_wave_sink.h"
 #include "audio/pcm_wave_source.h"
 #include "audio/riff.h"
+#include "platform/activity_log.h"
+#include "platform/text.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -17,6 +21,16 @@ using test::FieldAt;
 using test::FormatBody;
 using test::Le32;
 using test::RiffWave;
+
+// An extensible "fmt " body of sub-format `tag`; `guidEnd` replaces the GUID's last bytes.
+std::string Extensible(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::uint16_t validBits,
+                       const std::string& guidEnd = "") {
+  std::string guid = Le32(tag) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  guid.replace(guid.size() - guidEnd.size(), guidEnd.size(), guidEnd);
+  std::string body = FormatBody(0xFFFE, channels, 8000, bits, 18);
+  body.replace(16, 2, test::Le16(22));
+  return body + test::Le16(validBits) + Le32(channels == 1 ? 4 : 3) + guid;
+}
 
 class WaveFileTest : public ::testing::Test {
  protected:
@@ -67,8 +81,15 @@ TEST_F(WaveFileTest, UnusableFilesGiveASilentSourceWithTheReason) {
       {"256 channels", RiffWave(Chunk("fmt ", FormatBody(1, 256, 8000, 16)) + data), kStreamBadInput},
       {"rate 0", RiffWave(Chunk("fmt ", FormatBody(1, 1, 0, 16)) + data), kStreamBadInput},
       {"rate 196001", RiffWave(Chunk("fmt ", FormatBody(1, 1, 196001, 16)) + data), kStreamBadInput},
-      {"24-bit PCM", RiffWave(Chunk("fmt ", FormatBody(1, 1, 8000, 24)) + data), kStreamUnsupported},
-      {"IEEE float", RiffWave(Chunk("fmt ", FormatBody(3, 1, 8000, 32)) + data), kStreamUnsupported},
+      {"40-bit PCM", RiffWave(Chunk("fmt ", FormatBody(1, 1, 8000, 40)) + data), kStreamUnsupported},
+      {"0-bit PCM", RiffWave(Chunk("fmt ", FormatBody(1, 1, 8000, 0)) + data), kStreamUnsupported},
+      {"64-bit float", RiffWave(Chunk("fmt ", FormatBody(3, 1, 8000, 64)) + data), kStreamUnsupported},
+      {"A-law", RiffWave(Chunk("fmt ", FormatBody(6, 1, 8000, 8)) + data), kStreamUnsupported},
+      {"extensible without its fields", RiffWave(Chunk("fmt ", FormatBody(0xFFFE, 1, 8000, 16, 18)) + data),
+       kStreamBadInput},
+      {"extensible of another GUID", RiffWave(Chunk("fmt ", Extensible(1, 1, 16, 16, "\x01\x02")) + data),
+       kStreamUnsupported},
+      {"extensible GSM", RiffWave(Chunk("fmt ", Extensible(49, 1, 16, 16)) + data), kStreamUnsupported},
       {"wrapper too small to skip", "JUNK" + Le32(2) + "abcd", kStreamBadInput},
   };
   for (const Case& c : cases) {
@@ -116,6 +137,53 @@ TEST_F(WaveFileTest, EightAndSixteenBitSamplesReachInternalScale) {
 
   const SourceRef sixteen = Open(test::PcmWave({-32768, 32767, 0, -1}));
   EXPECT_EQ(ReadAll(*sixteen, 4), (std::vector<Sample>{-524288, 524272, 0, -16}));
+}
+
+TEST_F(WaveFileTest, WiderFloatAndExtensibleSamplesReachInternalScale) {
+  const auto bytes = [](std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values) out.push_back(static_cast<char>(v));
+    return out;
+  };
+  const auto floats = [](std::initializer_list<float> values) {
+    std::string out;
+    for (const float v : values) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      out += Le32(bits);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string format;
+    std::string data;
+    std::vector<Sample> expected;
+  };
+  const Case cases[] = {
+      // 24 bits: full scale, one 16-bit step (256) and its fraction (16 = one internal unit), negative full scale.
+      {"24-bit", FormatBody(1, 1, 8000, 24),
+       bytes({0xff, 0xff, 0x7f, 0x00, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x80}), {kPcmFullScale, 16, 1, -524288}},
+      {"32-bit", FormatBody(1, 1, 8000, 32),
+       Le32(0x7fffffff) + Le32(0x00010000) + Le32(0x00001000) + Le32(0x80000000), {kPcmFullScale, 16, 1, -524288}},
+      {"float", FormatBody(3, 1, 8000, 32), floats({0.5f, -1.0f, 2.0f, std::nanf(""), 1.0f / 32768}),
+       {262144, -524288, kPcmFullScale, 0, 16}},
+      {"extensible 16-bit", Extensible(1, 1, 16, 16), Data16({100, -200}), {1600, -3200}},
+      {"extensible 24-bit in 32", Extensible(1, 1, 32, 24), Le32(0x00010000) + Le32(0xffff0000u), {16, -16}},
+      {"extensible float", Extensible(3, 1, 32, 32), floats({-0.25f}), {-131072}},
+      {"extensible stereo 24-bit", Extensible(1, 2, 24, 24), bytes({0, 1, 0, 0, 0xff, 0xff}), {16, -16}},
+  };
+  for (const Case& c : cases) {
+    const SourceRef source = Open(RiffWave(Chunk("fmt ", c.format) + Chunk("data", c.data)));
+    ASSERT_EQ(source->status(), kStreamOk) << c.what;
+    EXPECT_EQ(source->peak_bound(), kPcmFullScale) << c.what;
+    const int frames = static_cast<int>(c.expected.size()) / source->channels();
+    EXPECT_EQ(source->length(), frames) << c.what;
+    EXPECT_EQ(ReadAll(*source, frames), c.expected) << c.what;
+    // Seeking lands on whole frames of the wider layout.
+    source->seek(frames - 1);
+    EXPECT_EQ(ReadAll(*source, 1).back(), c.expected.back()) << c.what;
+  }
 }
 
 TEST_F(WaveFileTest, UnfinishedSizesRunToTheEndOfTheFile) {
@@ -189,6 +257,33 @@ TEST_F(WaveFileTest, SinkWritesTheRecordingHeaderAndFinalSizes) {
   std::vector<Sample> read(8000);
   back->read(read.data(), 8000);
   for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], FromPcm16(ToPcm16(block[i]))) << i;
+}
+
+TEST_F(WaveFileTest, SinkStopsAtTheSizeLimitWithAValidFileAndALogLine) {
+  const test::TempHome home;
+  const std::string path = folder_.File("limit.wav");
+  SinkRef sink;
+  CreatePcmWaveSink(path, sink);
+  static_cast<PcmWaveSink*>(sink.get())->set_data_limit(1001);  // 500 frames
+  std::vector<Sample> block = test::Sine(440, 8000, 400, 20000 * 16);
+  sink->write(block.data(), 400);
+  EXPECT_FALSE(sink->full());
+  sink->write(block.data(), 400);
+  EXPECT_TRUE(sink->full());
+  EXPECT_EQ(sink->frames_written(), 500);
+  sink->write(block.data(), 400);  // ignored
+  EXPECT_EQ(sink->frames_written(), 500);
+  sink = SinkRef();
+  const std::string bytes = test::ReadFileBytes(path);
+  EXPECT_EQ(bytes.size(), 46u + 1000u);
+  EXPECT_EQ(FieldAt(bytes, 4, 4), 38u + 1000u);
+  EXPECT_EQ(FieldAt(bytes, 42, 4), 1000u);
+  const std::string bytes16 = test::ReadFileBytes(AppLog().CurrentFilePath());  // UTF-16LE
+  const std::string log = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(bytes16.data()), bytes16.size() / 2));
+  EXPECT_NE(log.find("reached the WAV size limit"), std::string::npos) << log;
+
+  // The real limit leaves the 32-bit size fields short of the unfinished mark.
+  EXPECT_LE(kMaxPcmWaveDataBytes + kPcmWaveHeaderSize - 8, 0xFFFFFFFEull);
 }
 
 TEST_F(WaveFileTest, SinkConvertsWithRoundingAndTruncates) {

@@ -43,7 +43,8 @@ class RecordToolTest(quillo_script.HomeTestCase):
         return env
 
     def test_recording_from_a_named_device_follows_the_source(self):
-        env = self.with_devices(f"Other|silence|any;Test Mic|{self.speech}|44100x1,22050x1")
+        # "=": the device converts nothing, so the recorder's format search and resampler do.
+        env = self.with_devices(f"Other|silence|any;Test Mic|{self.speech}|=44100x1,22050x1")
         self.tool_ok("setting", "set", "Settings", "SoundInDeviceDevice", "Test Mic")
         out = os.path.join(self.home, "out.wav")
         started = time.monotonic()
@@ -68,7 +69,7 @@ class RecordToolTest(quillo_script.HomeTestCase):
         self.assertGreater(correlation, 0.9, f"lag {best}")
 
     def test_device_that_opens_in_no_format_fails_at_once(self):
-        env = self.with_devices("Picky|tone:440|16000x1")
+        env = self.with_devices("Picky|tone:440|=16000x1")
         self.tool_ok("setting", "set", "Settings", "SoundInDeviceDevice", "Picky")
         out = os.path.join(self.home, "never.wav")
         started = time.monotonic()
@@ -78,6 +79,37 @@ class RecordToolTest(quillo_script.HomeTestCase):
         self.assertEqual(len(result.stderr.strip().splitlines()), 1)
         self.assertIn("Picky", result.stderr)
         self.assertEqual([name for name in os.listdir(self.home) if "never" in name], [])
+
+    def test_device_that_fails_after_the_start_fails_the_command_and_leaves_no_file(self):
+        env = self.with_devices("Slow|fail-after:2500|any")
+        out = os.path.join(self.home, "late.wav")
+        result = self.tool("record", out, "--seconds", "5", env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+        self.assertIn("failed to open", result.stderr)
+        self.assertEqual([name for name in os.listdir(self.home) if "late" in name], [])
+
+    def test_seconds_count_captured_audio_not_wall_clock_time(self):
+        # A device four times faster than real time would give 12 s in a 3 s wall-clock run.
+        env = self.with_devices("Mic|tone:440|any")
+        env["QUILLO_CAPTURE_PACE"] = "4"
+        out = os.path.join(self.home, "fast.wav")
+        started = time.monotonic()
+        result = self.tool("record", out, "--seconds", "3", env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertLess(time.monotonic() - started, 3)
+        rate, _, _, recorded = read_wav(out)
+        self.assertEqual(len(recorded), 3 * rate)
+
+    def test_named_device_of_another_format_converts_on_the_mapped_retry(self):
+        env = self.with_devices("USB Mic|tone:440|48000x2")
+        self.tool_ok("setting", "set", "Settings", "SoundInDeviceDevice", "USB Mic")
+        out = os.path.join(self.home, "usb.wav")
+        result = self.tool("record", out, "--seconds", "1", env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rate, channels, _, recorded = read_wav(out)
+        self.assertEqual((rate, channels, len(recorded)), (8000, 1, 8000))
+        self.assertGreater(numpy.abs(recorded[4000:]).max(), 15000)
 
     def test_interrupt_finishes_the_file(self):
         env = self.with_devices("Mic|tone:440|any")

@@ -1,6 +1,8 @@
 #include "capture/recorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -25,7 +27,7 @@ class CollectingSink final : public AudioSink {
     samples.insert(samples.end(), frames, frames + static_cast<std::ptrdiff_t>(count) * channels());
     add_frames_written(count);
   }
-  void truncate(std::int32_t frame) override {
+  void truncate(FrameCount frame) override {
     if (frame > frames_written()) return;
     truncations.push_back(frame);
     samples.resize(static_cast<std::size_t>(frame) * static_cast<std::size_t>(channels()));
@@ -33,7 +35,7 @@ class CollectingSink final : public AudioSink {
   }
   std::vector<Sample> samples;
   std::vector<int> writes;
-  std::vector<std::int32_t> truncations;
+  std::vector<FrameCount> truncations;
 };
 
 // Segments of a 500 Hz square wave of a given 16-bit amplitude, then silence.
@@ -150,6 +152,11 @@ TEST(RecorderTimeTest, SinkTimeAndFramesUseIntegerArithmetic) {
   EXPECT_EQ(FramesToMs(44101, 44100), 1000);
   EXPECT_EQ(MsToFrames(1450, 8000), 11600);
   EXPECT_EQ(MsToFrames(1001, 44100), 44144);
+  // Fourteen hours at 44.1 kHz are more frames than 32 bits hold.
+  constexpr std::int32_t kFourteenHours = 14 * 3600 * 1000;
+  EXPECT_EQ(MsToFrames(kFourteenHours, 44100), 2'222'640'000LL);
+  EXPECT_EQ(FramesToMs(2'222'640'000LL, 44100), kFourteenHours);
+  EXPECT_EQ(FramesToMs(FrameCount{1} << 50, 8000), INT32_MAX);
 }
 
 TEST_F(RecorderTest, OpensDirectlyInTheSinksFormat) {
@@ -191,8 +198,9 @@ TEST_F(RecorderTest, FormatSearchTriesRatesAndThenFewerChannels) {
        {{{8000, 2}, false}, {{8000, 2}, true}, {{44100, 2}, true}, {{22050, 2}, true}, {{11025, 2}, true},
         {{8000, 2}, true}, {{8000, 1}, true}}},
   };
+  // Devices that take no other format even through a converting (mapped) open.
   for (const Case& c : cases) {
-    Make({{c.name, "tone:300", c.formats, c.manufacturer, c.product}});
+    Make({{c.name, "tone:300", c.formats, c.manufacturer, c.product, false}});
     recorder_->set_device(1);
     ASSERT_TRUE(Start(0, -127, kNeverSilent, 8000, c.sinkChannels)) << c.name;
     PumpUntil([&] { return events_.recordedMs >= 400; });
@@ -207,14 +215,60 @@ TEST_F(RecorderTest, FormatSearchTriesRatesAndThenFewerChannels) {
   }
 }
 
+TEST_F(RecorderTest, MappedRetryOfANamedDeviceConvertsSoTheSearchIsNotNeeded) {
+  // A USB microphone's hardware takes only 48 kHz stereo; the mapped retry goes through the plug layer.
+  Make({{"USB Mic", "tone:300", {{48000, 2}}, 0, 0}});
+  recorder_->set_device(1);
+  ASSERT_TRUE(Start());
+  PumpUntil([&] { return events_.recordedMs >= 400; });
+  recorder_->StopRecording();
+  std::vector<std::pair<PcmFormat, bool>> seen;
+  for (const auto& attempt : devices_->attempts()) seen.emplace_back(attempt.format, attempt.mapped);
+  EXPECT_EQ(seen, (std::vector<std::pair<PcmFormat, bool>>{{{8000, 1}, false}, {{8000, 1}, true}}));
+  EXPECT_EQ(devices_->attempts().back().result, WaveInError::kNone);
+  EXPECT_GE(sink_->frames_written(), 8000 * 3 / 10);
+}
+
 TEST_F(RecorderTest, DeviceThatTakesNoFormatFailsTheStartAndReleasesTheSink) {
-  Make({{"Mic", "tone:300", {{16000, 1}}, 0, 0}});
+  Make({{"Mic", "tone:300", {{16000, 1}}, 0, 0, false}});
   recorder_->set_device(1);
   EXPECT_FALSE(Start());
   EXPECT_EQ(recorder_->state(), Recorder::kIdle);
   EXPECT_EQ(events_.started, 0);
   EXPECT_EQ(sinkRef_->use_count(), 1);
   EXPECT_EQ(devices_->attempts().size(), 6u);  // direct, mapped, then four rates
+}
+
+// Each open of the device (direct, then mapped) takes this long before it fails.
+constexpr int kSlowOpenMs = 1200;
+static_assert(2 * kSlowOpenMs > kReadyTimeoutMs);
+
+TEST_F(RecorderTest, DeviceThatFailsAfterTheStartStoppedWaitingStillReleasesTheSink) {
+  Make({{"Slow", "fail-after:" + std::to_string(kSlowOpenMs), {}, 0, 0}});
+  ASSERT_TRUE(Start());  // the open outlasted the wait
+  EXPECT_EQ(recorder_->state(), Recorder::kRecording);
+  PumpUntil([&] { return events_.stopped > 0; });
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(events_.stopped, 1);
+  EXPECT_EQ(sinkRef_->use_count(), 1);  // only the test's handle is left: the file is finished
+  recorder_->StopRecording();  // nothing more to do
+  EXPECT_EQ(events_.stopped, 1);
+}
+
+TEST_F(RecorderTest, StopAfterALateFailureReleasesTheSinkBeforeAnyNotice) {
+  Make({{"Slow", "fail-after:" + std::to_string(kSlowOpenMs), {}, 0, 0}});
+  ASSERT_TRUE(Start());
+  // Not pumped: the notice of the failure waits while the owner stops.
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (recorder_->state() != Recorder::kIdle && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sinkRef_->use_count(), 2);  // still held
+  recorder_->StopRecording();
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sinkRef_->use_count(), 1);
+  EXPECT_EQ(events_.stopped, 1);
+  PumpFor(400);
+  EXPECT_EQ(events_.stopped, 1);
 }
 
 TEST_F(RecorderTest, UnusableSinkIsRefusedWithoutTouchingTheDevice) {
@@ -259,6 +313,78 @@ TEST_F(RecorderTest, DigitalGainScalesAndClips) {
   PumpUntil([&] { return events_.recordedMs >= 200; });
   recorder_->StopRecording();
   EXPECT_EQ(sink_->samples[0], 20000 * 16);
+}
+
+// A 250 Hz sine driven 1 dB past full scale, clipped the way a converter clips it.
+class ClippedSineSignal : public SignalGenerator {
+ public:
+  explicit ClippedSineSignal(const PcmFormat& format) : format_(format) {}
+  void Generate(std::int16_t* frames, int count) override {
+    const double amplitude = 32767.0 * std::pow(10.0, 1.0 / 20.0);
+    for (int i = 0; i < count; ++i, ++index_) {
+      const double value = amplitude * std::sin(2 * M_PI * 250.0 * static_cast<double>(index_) / format_.rate);
+      const auto clipped = static_cast<std::int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
+      for (int c = 0; c < format_.channels; ++c) *frames++ = clipped;
+    }
+  }
+
+ private:
+  PcmFormat format_;
+  long long index_ = 0;
+};
+
+TEST_F(RecorderTest, ClippedInputStaysAtItsOwnRailWithAndWithoutBoost) {
+  for (const int volume : {0, 24}) {
+    Make({{"Mic", "clipped", {{8000, 1}}, 0, 0}},
+         [](const std::string&, const PcmFormat& format) { return std::make_unique<ClippedSineSignal>(format); });
+    recorder_->SetRecordVolume(volume);
+    ASSERT_TRUE(Start());
+    PumpUntil([&] { return events_.recordedMs >= 1000; });
+    recorder_->StopRecording();
+    ASSERT_GT(sink_->samples.size(), 8000u);
+    int rail = 0;
+    for (std::size_t i = 0; i < sink_->samples.size(); ++i) {
+      const Sample sample = sink_->samples[i];
+      ASSERT_GE(sample, -0x80000) << i;
+      ASSERT_LE(sample, kPcmFullScale) << i;
+      // What a 16-bit file holds: near a rail, no neighbour may have the opposite sign.
+      const int pcm = ToPcm16(sample);
+      if (std::abs(pcm) > 30000) ++rail;
+      if (i > 0) {
+        const int previous = ToPcm16(sink_->samples[i - 1]);
+        if (std::abs(pcm) > 16000 && std::abs(previous) > 16000) {
+          ASSERT_EQ(pcm > 0, previous > 0) << "volume " << volume << " at " << i;
+        }
+      }
+    }
+    EXPECT_GT(rail, 500) << volume;  // the input really is at the rails
+  }
+}
+
+// Takes `limit` frames and then reports itself full, like a file at its size limit.
+class LimitedSink final : public AudioSink {
+ public:
+  explicit LimitedSink(FrameCount limit) : AudioSink(8000, 1), limit_(limit) {}
+  void write(Sample*, int count) override {
+    if (full()) return;
+    add_frames_written(count);
+    if (frames_written() >= limit_) set_full(true);
+  }
+  void truncate(FrameCount) override {}
+
+ private:
+  FrameCount limit_;
+};
+
+TEST_F(RecorderTest, FullSinkEndsTheRecording) {
+  Make({{"Mic", "tone:440", {}, 0, 0}});
+  SinkRef sink = MakeStream<LimitedSink>(4000);
+  ASSERT_TRUE(recorder_->StartRecording(sink, 0, -127, kNeverSilent));
+  PumpUntil([&] { return events_.stopped > 0; });
+  EXPECT_EQ(events_.stopped, 1);
+  EXPECT_EQ(recorder_->state(), Recorder::kIdle);
+  EXPECT_EQ(sink->use_count(), 1);
+  EXPECT_LT(sink->frames_written(), 8000);
 }
 
 TEST_F(RecorderTest, LevelsReachTheListener) {
@@ -318,7 +444,7 @@ TEST_F(RecorderTest, StopWhilePausedDiscardsWhatTheDeviceStillHolds) {
   recorder_->StopRecording();
   // Sixteen buffers were written up to the pause (at 1.6 s); nothing after it, not even at the stop.
   EXPECT_EQ(sink_->writes.size(), 16u);
-  EXPECT_EQ(sink_->truncations, (std::vector<std::int32_t>{MsToFrames(1450, 8000), MsToFrames(1050, 8000)}));
+  EXPECT_EQ(sink_->truncations, (std::vector<FrameCount>{MsToFrames(1450, 8000), MsToFrames(1050, 8000)}));
   EXPECT_EQ(sink_->frames_written(), MsToFrames(1050, 8000));
   EXPECT_EQ(events_.stopped, 1);
 }

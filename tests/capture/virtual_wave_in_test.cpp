@@ -13,9 +13,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(VirtualDevicesTest, ParsesTheDeviceList) {
-  const auto devices = ParseVirtualDevices("Test Mic|/tmp/speech.wav|44100x1,22050x1;SigmaTel Audio|tone:440|any|1:101");
+  const auto devices =
+      ParseVirtualDevices("Test Mic|/tmp/speech.wav|44100x1,22050x1;SigmaTel Audio|tone:440|any|1:101;Raw|silence|=8000x2");
   ASSERT_TRUE(devices);
-  ASSERT_EQ(devices->size(), 2u);
+  ASSERT_EQ(devices->size(), 3u);
+  EXPECT_TRUE((*devices)[0].converts);
+  EXPECT_FALSE((*devices)[2].converts);
+  EXPECT_EQ((*devices)[2].formats, (std::vector<PcmFormat>{{8000, 2}}));
   EXPECT_EQ((*devices)[0].name, "Test Mic");
   EXPECT_EQ((*devices)[0].signal, "/tmp/speech.wav");
   EXPECT_EQ((*devices)[0].formats, (std::vector<PcmFormat>{{44100, 1}, {22050, 1}}));
@@ -24,7 +28,7 @@ TEST(VirtualDevicesTest, ParsesTheDeviceList) {
   EXPECT_EQ((*devices)[1].productId, 101);
 
   for (const char* bad : {"NoFields", "A|silence", "A|silence|8000", "A|silence|8000x", "A|silence|x1",
-                          "A|silence|any|1", "A|silence|any|1:70000", "|silence|any", "A||any", "A|b|c|d|e"}) {
+                          "A|silence|any|1", "A|silence|any|1:70000", "A|silence|=", "|silence|any", "A||any", "A|b|c|d|e"}) {
     std::string error;
     EXPECT_FALSE(ParseVirtualDevices(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
@@ -53,15 +57,19 @@ class VirtualStreamTest : public ::testing::Test {
 };
 
 TEST_F(VirtualStreamTest, NamedDeviceRefusesFormatsItDoesNotListButTheMapperTakesAny) {
-  VirtualWaveInDevices devices{{{"Mic", "tone:440", {{44100, 1}}, 0, 0}}};
+  VirtualWaveInDevices devices{{{"Mic", "tone:440", {{44100, 1}}, 0, 0}, {"Raw", "tone:440", {{44100, 1}}, 0, 0, false}}};
   std::unique_ptr<WaveInStream> stream;
   EXPECT_EQ(devices.Open(0, {8000, 1}, false, callback_, stream), WaveInError::kBadFormat);
-  EXPECT_EQ(devices.Open(0, {8000, 1}, true, callback_, stream), WaveInError::kBadFormat);
+  EXPECT_FALSE(stream);
+  // A mapped open converts, as ALSA's plug layer does, unless the device takes no conversion.
+  EXPECT_EQ(devices.Open(0, {8000, 1}, true, callback_, stream), WaveInError::kNone);
+  EXPECT_TRUE(stream);
+  EXPECT_EQ(devices.Open(1, {8000, 1}, true, callback_, stream), WaveInError::kBadFormat);
   EXPECT_FALSE(stream);
   EXPECT_EQ(devices.Open(0, {44100, 1}, false, callback_, stream), WaveInError::kNone);
   EXPECT_TRUE(stream);
   EXPECT_EQ(devices.Open(kWaveMapper, {8000, 2}, false, callback_, stream), WaveInError::kNone);
-  EXPECT_EQ(devices.Open(1, {8000, 1}, false, callback_, stream), WaveInError::kBadDevice);
+  EXPECT_EQ(devices.Open(2, {8000, 1}, false, callback_, stream), WaveInError::kBadDevice);
   VirtualWaveInDevices broken{{{"Mic", "noise:pink", {}, 0, 0}}};
   EXPECT_EQ(broken.Open(0, {8000, 1}, false, callback_, stream), WaveInError::kFailed);
 }

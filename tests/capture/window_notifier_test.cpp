@@ -30,7 +30,7 @@ class NullSinkWithTime final : public AudioSink {
  public:
   NullSinkWithTime() : AudioSink(8000, 1) {}
   void write(Sample*, int count) override { add_frames_written(count); }
-  void truncate(std::int32_t frame) override {
+  void truncate(FrameCount frame) override {
     if (frame <= frames_written()) set_frames_written(frame);
   }
 };

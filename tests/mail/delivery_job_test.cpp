@@ -369,6 +369,31 @@ TEST_F(DeliveryJobTest, AnUnusableRecordingIsACompressionFailureAndIsNotSent) {
   EXPECT_TRUE(test::PathExists(recording_));
 }
 
+TEST_F(DeliveryJobTest, ARecordingFarShorterThanItsHeaderIsACompressionFailureNotAHugeAttachment) {
+  // 200 bytes of audio under a data chunk that claims 2 GB.
+  std::string wave = ToneWave().substr(0, 244);
+  const std::uint32_t claimed = 0x80000000u;
+  for (int i = 0; i < 4; ++i) wave[40 + i] = static_cast<char>(claimed >> (8 * i));
+  recording_ = WriteRecording("quillo4.wav", wave);
+  EXPECT_EQ(Run("bob@example.org"), 2);
+  EXPECT_EQ(report_.messages, 0);
+  EXPECT_THAT(log_.entries(),
+              ElementsAre(Pair("Compressing audio with gain control...", false),
+                          Pair("The recording holds 200 of the 2147483648 bytes of audio its header announces: it is "
+                               "damaged.",
+                               true),
+                          Pair(kCompressionFailedMessage, true)));
+  EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
+
+  // A little missing at the end (a disk that filled up) still sends what is there.
+  std::string cut = ToneWave();
+  cut.resize(cut.size() - 100);
+  recording_ = WriteRecording("quillo5.wav", cut);
+  ScriptedServer server(Accepting());
+  UseServer(server);
+  EXPECT_EQ(Run("bob@example.org"), 0);
+}
+
 TEST_F(DeliveryJobTest, AStopKeepsTheRecordingAndLogsNoOutcome) {
   Event stop(true);
   EXPECT_EQ(Run("bob@example.org", &stop), 1);

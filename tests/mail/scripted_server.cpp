@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 
 namespace quillo::test {
 
@@ -25,6 +27,9 @@ Step HearData() { return {Step::Kind::kHearData, ""}; }
 Step Pause(int ms) { return {Step::Kind::kPause, "", ms}; }
 Step HangUp() { return {Step::Kind::kHangUp, ""}; }
 Step ReadSlowly(int ms) { return {Step::Kind::kReadSlowly, "", ms}; }
+Step StartTls(const std::string& certificateFile, const std::string& keyFile) {
+  return {Step::Kind::kStartTls, certificateFile + "\n" + keyFile};
+}
 
 ScriptedServer::ScriptedServer(std::vector<Script> connections) : scripts_(std::move(connections)) {
   thread_ = std::thread([this] { Serve(); });
@@ -73,16 +78,26 @@ void ScriptedServer::Serve() {
 
 void ScriptedServer::Run(int client, const Script& script) {
   std::string pending;  // bytes read but not yet consumed
+  SSL_CTX* context = nullptr;
+  SSL* tls = nullptr;
+  struct Cleanup {
+    SSL_CTX*& context;
+    SSL*& tls;
+    ~Cleanup() {
+      if (tls) SSL_free(tls);
+      if (context) SSL_CTX_free(context);
+    }
+  } cleanup{context, tls};
   const auto readMore = [&]() {
     // Reads with a poll so that a test that ends early does not leave the thread blocked.
-    for (;;) {
+    while (!(tls && SSL_pending(tls) > 0)) {
       pollfd fd{client, POLLIN, 0};
       const int ready = ::poll(&fd, 1, 50);
       if (ready > 0) break;
       if (ending_) return false;
     }
     char buffer[4096];
-    const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+    const ssize_t count = tls ? SSL_read(tls, buffer, sizeof buffer) : ::recv(client, buffer, sizeof buffer, 0);
     if (count <= 0) return false;
     pending.append(buffer, static_cast<std::size_t>(count));
     return true;
@@ -90,8 +105,25 @@ void ScriptedServer::Run(int client, const Script& script) {
   for (const Step& step : script) {
     switch (step.kind) {
       case Step::Kind::kSay:
-        if (::send(client, step.text.data(), step.text.size(), MSG_NOSIGNAL) < 0) return;
+        if (tls ? SSL_write(tls, step.text.data(), static_cast<int>(step.text.size())) <= 0
+                : ::send(client, step.text.data(), step.text.size(), MSG_NOSIGNAL) < 0) {
+          return;
+        }
         break;
+      case Step::Kind::kStartTls: {
+        const std::size_t split = step.text.find('\n');
+        context = SSL_CTX_new(TLS_server_method());
+        if (!context ||
+            SSL_CTX_use_certificate_file(context, step.text.substr(0, split).c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context, step.text.substr(split + 1).c_str(), SSL_FILETYPE_PEM) != 1) {
+          return;
+        }
+        tls = SSL_new(context);
+        SSL_set_fd(tls, client);
+        if (SSL_accept(tls) != 1) return;
+        pending.clear();
+        break;
+      }
       case Step::Kind::kHear: {
         std::size_t end;
         while ((end = pending.find("\r\n")) == std::string::npos) {

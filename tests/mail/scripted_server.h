@@ -14,9 +14,9 @@
 namespace quillo::test {
 
 struct Step {
-  enum class Kind { kSay, kHear, kHearData, kPause, kHangUp, kReadSlowly };
+  enum class Kind { kSay, kHear, kHearData, kPause, kHangUp, kReadSlowly, kStartTls };
   Kind kind;
-  std::string text;  // kSay: sent as is
+  std::string text;  // kSay: sent as is; kStartTls: the certificate file, a line break, the key file
   int ms = 0;        // kPause: how long; kReadSlowly: how long before reading anything at all
 };
 
@@ -30,6 +30,8 @@ Step Pause(int ms);
 Step HangUp();
 // Stops reading for `ms` with a tiny receive buffer, so that the client's sends stall.
 Step ReadSlowly(int ms);
+// The server's side of a TLS handshake (PEM files); every later step speaks TLS.
+Step StartTls(const std::string& certificateFile, const std::string& keyFile);
 
 using Script = std::vector<Step>;
 

@@ -24,6 +24,7 @@ using test::HearData;
 using test::Pause;
 using test::ReadSlowly;
 using test::Say;
+using test::StartTls;
 using test::ScriptedServer;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -96,6 +97,16 @@ TEST_F(SmtpSessionTest, AuthLoginThenTheEnvelope) {
   EXPECT_THAT(server.Data()[0], testing::HasSubstr("\r\nFrom: alice@example.net\r\nTo: bob@example.org\r\n"));
 }
 
+TEST_F(SmtpSessionTest, TheHostNameOnTheGreetingStopsAt119Bytes) {
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say("250 ok"), Hear(), Say("250 ok"), Hear(),
+                         Say("354 go"), HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  const std::string host = std::string(150, 'h');
+  options_.localName = host;
+  EXPECT_EQ(Send(Request(server)), 0);
+  EXPECT_THAT(server.Heard(), ElementsAre("HELO " + host.substr(0, 119), "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
+}
+
 TEST_F(SmtpSessionTest, AuthLoginNotOfferedFailsNamingTheSetting) {
   for (const char* refusal : {"502 not here", "504 unknown mechanism"}) {
     ScriptedServer server({Say("220 hi"), Hear(), Say("250 hi"), Hear(), Say(refusal)});
@@ -140,6 +151,49 @@ TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSentNorTheMessageUnauthentic
               testing::AllOf(HasSubstr("no TLS"), HasSubstr("\"SMTPSecurity\" tls"), HasSubstr("\"SMTPAuthOn\" 0")));
   // Only a settings change helps: the record waits for one instead of retrying.
   EXPECT_EQ(ClassifyFailure(failure_), FailureKind::kHeld);
+}
+
+// A throw-away CA and a certificate it signed for 127.0.0.1, made with the openssl tool.
+class TestCertificates {
+ public:
+  TestCertificates() {
+    const std::string commands =
+        "cd '" + folder_.path() + "' && "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
+        "-days 2 -subj '/CN=Quillo Test CA' && "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
+        "-subj '/CN=localhost' && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext";
+    ok_ = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
+  }
+  bool ok() const { return ok_; }
+  std::string ca() const { return folder_.File("ca.pem"); }
+  std::string certificate() const { return folder_.File("server.pem"); }
+  std::string key() const { return folder_.File("server.key"); }
+
+ private:
+  test::TempFolder folder_;
+  bool ok_ = false;
+};
+
+TEST_F(SmtpSessionTest, StartTlsThenGreetsAgainInsideTheTunnel) {
+  const TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok()) << "openssl could not make test certificates";
+  ScriptedServer server({Say("220 hi"), Hear(), Say("250-mail.example.org\n250 STARTTLS"), Hear(), Say("220 go ahead"),
+                         StartTls(certificates.certificate(), certificates.key()), Hear(),
+                         Say("250-mail.example.org\n250 AUTH LOGIN"), Hear(), Say("334 VXNlcm5hbWU6"), Hear(),
+                         Say("334 UGFzc3dvcmQ6"), Hear(), Say("235 ok"), Hear(), Say("250 ok"), Hear(), Say("250 ok"),
+                         Hear(), Say("354 go"), HearData(), Say("250 queued"), Hear(), Say("221 bye")});
+  SmtpRequest request = Request(server);
+  request.security = SmtpSecurity::kStartTls;
+  request.caFile = certificates.ca();
+  request.user = "alice";
+  request.password = "s3cret";
+  EXPECT_EQ(Send(request), 0) << failure_.step << ": " << failure_.detail;
+  // The extensions offered before the handshake count for nothing: EHLO again, then AUTH.
+  EXPECT_THAT(server.Heard(), ElementsAre("EHLO client.test", "STARTTLS", "EHLO client.test", "AUTH LOGIN",
+                                          Base64Encode("alice"), Base64Encode("s3cret"), "MAIL FROM:<Quillo@127.0.0.1>",
+                                          "RCPT TO:<bob@example.org>", "DATA", "<message>", kEnd));
 }
 
 TEST_F(SmtpSessionTest, RequiredTlsThatTheServerCannotDoFails) {
@@ -374,6 +428,16 @@ TEST_F(SmtpSessionTest, ADomainWithoutMxRecordsIsTriedItself) {
   request.security = SmtpSecurity::kNone;
   EXPECT_EQ(Send(request), 0);
   EXPECT_THAT(resolver_.asked, ElementsAre("127.0.0.1"));
+}
+
+TEST_F(SmtpSessionTest, AnAddressTooLongForOneMailboxIsRefusedWhole) {
+  // Cutting it would send to someone else: an over-long address never reaches a protocol line.
+  ScriptedServer server(AcceptOne());
+  SmtpRequest request = Request(server);
+  request.to = std::string(140, 'r') + "@example.org";
+  EXPECT_EQ(Send(request), 2);
+  EXPECT_EQ(failure_.step, "recipient");
+  EXPECT_THAT(server.Heard(), IsEmpty());
 }
 
 TEST_F(SmtpSessionTest, WhatIsNotOneMailboxNeverReachesTheServer) {

@@ -16,6 +16,28 @@
 namespace quillo {
 namespace {
 
+TEST(AlsaWaveInTest, MappedRetryOfAHardwareDeviceGoesThroughThePlugLayer) {
+  struct Case {
+    const char* pcm;
+    bool mapper, mapped;
+    const char* opened;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"hw:CARD=Mic,DEV=0", false, false, "hw:CARD=Mic,DEV=0", false},
+      {"hw:CARD=Mic,DEV=0", false, true, "plughw:CARD=Mic,DEV=0", true},
+      {"quillo_test", false, false, "quillo_test", false},
+      {"quillo_test", false, true, "quillo_test", true},
+      {"default", true, false, "default", false},
+      {"default", true, true, "default", true},
+  };
+  for (const Case& c : cases) {
+    const AlsaOpenChoice choice = ChooseAlsaOpen(c.pcm, c.mapper, c.mapped);
+    EXPECT_EQ(choice.pcm, c.opened) << c.pcm << " " << c.mapped;
+    EXPECT_EQ(choice.converts, c.converts) << c.pcm << " " << c.mapped;
+  }
+}
+
 TEST(AlsaWaveInTest, RecordingFromTheFilePluginReproducesTheSignal) {
   test::TempFolder folder;
   // Two seconds of a 440 Hz tone at 8000 Hz, 16-bit mono.

@@ -113,6 +113,11 @@ bool PendingOutput::Commit() {
 }
 
 int ConvertInto(SourceRef source, PendingOutput& output, const std::string& inputPath, OutputKind kind) {
+  // Frame positions are 32-bit: a long input at a low rate can convert to more frames than that.
+  if (std::int64_t{source->length()} * kRecordingRate / source->rate() >= INT32_MAX) {
+    return Fail(kExitFailed, Format("%s is too long to convert: more than %d frames at %d Hz", inputPath.c_str(),
+                                    INT32_MAX, kRecordingRate));
+  }
   SinkRef sink;
   switch (kind) {
     case OutputKind::kPcm: CreatePcmWaveSink(output.temporary_path(), sink); break;

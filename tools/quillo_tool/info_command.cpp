@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ std::int32_t WholePeak(AudioSource& source) {
   }
   source.seek(0);
   return peak;
+}
+
+// The peak relative to 16-bit full scale (32768), to a tenth of a dB.
+std::string PeakDbfs(std::int32_t peak) {
+  if (peak <= 0) return "-inf dBFS";
+  const double dbfs = 20.0 * std::log10(static_cast<double>(peak) / (32768.0 * 16.0));
+  return Format("%.1f", std::min(std::round(dbfs * 10) / 10, 0.0) + 0.0) + " dBFS";
 }
 
 // Larger files are no attachments of ours; the readers need the whole file in memory.
@@ -102,12 +110,14 @@ int InfoCommand(Args& args) {
   MeasureGain(nullptr, kLevelTargetPercent, source, gainPercent);
 
   const std::uint16_t tag = layout.format.tag;
-  std::cout << "format: " << tag << (tag == kWaveFormatGsm610 ? " (GSM 06.10)" : " (PCM)") << "\n"
+  const std::uint16_t encoding = layout.format.encoding;
+  const char* kind = encoding == kWaveFormatGsm610 ? "GSM 06.10" : encoding == kWaveFormatIeeeFloat ? "float" : "PCM";
+  std::cout << "format: " << tag << " (" << (tag == kWaveFormatExtensible ? "extensible " : "") << kind << ")\n"
             << "rate: " << source->rate() << "\n"
             << "channels: " << source->channels() << "\n"
             << "frames: " << source->length() << "\n"
             << "duration: " << Format("%.3f", static_cast<double>(source->length()) / source->rate()) << " s\n"
-            << "peak: " << static_cast<int>(PeakToDb(peak)) << " dB\n"
+            << "peak: " << PeakDbfs(peak) << "\n"
             << "gain: " << gainPercent << " %\n";
   return kExitOk;
 }

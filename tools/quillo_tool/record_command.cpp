@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -79,19 +80,25 @@ int RecordCommand(Args& args) {
   g_stopRequested = 0;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  // No limit, no silence detection: the recording runs until it is stopped.
-  if (!recorder.StartRecording(sink, 0, -127, 216000000)) {
+  // No silence detection; with --seconds the recorder stops itself after that much
+  // captured audio (a device may deliver faster than real time), else at Ctrl-C.
+  const double limitMs = std::min(seconds * 1000.0, 2e9);
+  const auto maxMs = static_cast<std::int32_t>(limitMs);
+  if (!recorder.StartRecording(sink, maxMs, -127, 216000000)) {
     return Fail(kExitFailed, "cannot record from \"" + DeviceIndexToName(devices, selection.device) +
                                  "\": the device does not open in any format");
   }
-  sink = SinkRef();  // the recorder holds the file now
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!g_stopRequested && recorder.state() != Recorder::kIdle &&
-         (!timed || std::chrono::steady_clock::now() < deadline)) {
-    notices.Wait(50);
-  }
+  while (!g_stopRequested && recorder.state() != Recorder::kIdle) notices.Wait(50);
   recorder.StopRecording();
   meter.EndLine();
+  if (recorder.open_failed_late()) {
+    sink = SinkRef();
+    return Fail(kExitFailed, "cannot record from \"" + DeviceIndexToName(devices, selection.device) +
+                                 "\": the device failed to open");
+  }
+  // Exactly the asked length: the last buffers may have run past it.
+  if (timed) sink->truncate(static_cast<std::int32_t>(std::min(std::round(seconds * sink->rate()), 2e9)));
+  sink = SinkRef();  // finishes the file
   if (!output.Commit()) return kExitFailed;
   // Without --seconds a signal is the normal end; with it, the recording was cut short (the file is kept).
   return timed && g_stopRequested != 0 ? ExitForSignal(g_stopRequested) : kExitOk;
