@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/win/backend.h"
 #include "platform/win/clipboard.h"
@@ -287,6 +289,8 @@ std::unique_ptr<SdlPresenter>& Presenter() {
   return presenter;
 }
 
+constexpr int kDisplayOpenAttempts = 8;
+
 bool WantsHeadless(const DisplayOptions& options) {
   if (options.headless) return true;
   const char* flag = std::getenv("QUILLO_HEADLESS");
@@ -312,13 +316,19 @@ bool StartDisplay(const DisplayOptions& options, std::string* error) {
     if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set (QUILLO_HEADLESS=1 runs without a window)";
     return false;
   }
-  auto presenter = std::make_unique<SdlPresenter>();
-  if (!presenter->Open(options)) {
-    if (error) *error = "cannot open the display (" + names + "): " + SDL_GetError();
-    return false;
+  // A display server that has just started (or is busy) may turn a client
+  // away for a moment: a few tries within about a second before giving up.
+  for (int attempt = 1;; ++attempt) {
+    auto presenter = std::make_unique<SdlPresenter>();
+    if (presenter->Open(options)) {
+      Presenter() = std::move(presenter);
+      return true;
+    }
+    if (attempt == kDisplayOpenAttempts) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  Presenter() = std::move(presenter);
-  return true;
+  if (error) *error = "cannot open the display (" + names + "): " + SDL_GetError();
+  return false;
 }
 
 void StopDisplay() {

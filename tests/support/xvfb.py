@@ -3,6 +3,7 @@ picks it and writes it to a pipe), stopped at the end of the test."""
 
 import os
 import subprocess
+import time
 
 
 class Xvfb:
@@ -17,6 +18,20 @@ class Xvfb:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        self.wait_until_it_answers()
+
+    def wait_until_it_answers(self, timeout=10.0):
+        """The number is written as the server starts listening; a client may
+        still be turned away for a moment after it. Waits until one gets in."""
+        env = dict(os.environ, DISPLAY=self.display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=10)
+            if probe.returncode == 0:
+                return
+            time.sleep(0.05)
+        self.stop()
+        raise RuntimeError(f"Xvfb on {self.display} accepts no client")
 
     def stop(self):
         self.process.terminate()
