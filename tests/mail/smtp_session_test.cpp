@@ -14,9 +14,12 @@
 #include "platform/net/mx_lookup.h"
 #include "tests/mail/scripted_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_certificates.h"
 
 namespace quillo {
 namespace {
+
+using test::TestCertificates;
 
 using test::HangUp;
 using test::Hear;
@@ -152,29 +155,6 @@ TEST_F(SmtpSessionTest, WithoutTlsThePasswordIsNeverSentNorTheMessageUnauthentic
   // Only a settings change helps: the record waits for one instead of retrying.
   EXPECT_EQ(ClassifyFailure(failure_), FailureKind::kHeld);
 }
-
-// A throw-away CA and a certificate it signed for 127.0.0.1, made with the openssl tool.
-class TestCertificates {
- public:
-  TestCertificates() {
-    const std::string commands =
-        "cd '" + folder_.path() + "' && "
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
-        "-days 2 -subj '/CN=Quillo Test CA' && "
-        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
-        "-subj '/CN=localhost' && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext";
-    ok_ = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
-  }
-  bool ok() const { return ok_; }
-  std::string ca() const { return folder_.File("ca.pem"); }
-  std::string certificate() const { return folder_.File("server.pem"); }
-  std::string key() const { return folder_.File("server.key"); }
-
- private:
-  test::TempFolder folder_;
-  bool ok_ = false;
-};
 
 TEST_F(SmtpSessionTest, StartTlsThenGreetsAgainInsideTheTunnel) {
   const TestCertificates certificates;

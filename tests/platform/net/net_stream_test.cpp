@@ -17,37 +17,15 @@
 #include "platform/net/tcp_connect.h"
 #include "tests/platform/net/loopback_listener.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_certificates.h"
 
 namespace quillo {
 namespace {
 
+using test::TestCertificates;
+
 using Clock = std::chrono::steady_clock;
 
-// A throw-away CA and a certificate it signed for "localhost" and 127.0.0.1.
-class TestCertificates {
- public:
-  TestCertificates() {
-    const std::string d = folder_.path();
-    const std::string commands =
-        "cd '" + d + "' && "
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
-        "-days 2 -subj '/CN=Quillo Test CA' && "
-        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
-        "-subj '/CN=localhost' && "
-        "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
-        "-extfile ext";
-    ok_ = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
-  }
-  bool ok() const { return ok_; }
-  std::string ca() const { return folder_.File("ca.pem"); }
-  std::string certificate() const { return folder_.File("server.pem"); }
-  std::string key() const { return folder_.File("server.key"); }
-
- private:
-  test::TempFolder folder_;
-  bool ok_ = false;
-};
 
 // A TLS server on loopback for one connection: handshake, then "hello\r\n".
 // With `silent` it accepts the connection and never speaks.
