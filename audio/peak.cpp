@@ -7,6 +7,13 @@ namespace quillo {
 
 namespace {
 
+std::int32_t Magnitude(Sample largest, Sample smallest) {
+  // -INT32_MIN does not exist; it is the one sample that cannot be negated.
+  const std::int32_t negated =
+      smallest == std::numeric_limits<Sample>::min() ? std::numeric_limits<std::int32_t>::max() : -smallest;
+  return std::max(largest, negated);
+}
+
 std::int32_t PeakWithStride(const Sample* samples, std::int64_t count, int stride) {
   Sample largest = 0;
   Sample smallest = 0;
@@ -15,16 +22,21 @@ std::int32_t PeakWithStride(const Sample* samples, std::int64_t count, int strid
     largest = std::max(largest, s);
     smallest = std::min(smallest, s);
   }
-  // -INT32_MIN does not exist; it is the one sample that cannot be negated.
-  const std::int32_t negated =
-      smallest == std::numeric_limits<Sample>::min() ? std::numeric_limits<std::int32_t>::max() : -smallest;
-  return std::max(largest, negated);
+  return Magnitude(largest, smallest);
 }
 
 }  // namespace
 
 std::int32_t PeakOf(const Sample* samples, int frames, int channels) {
-  return PeakWithStride(samples, std::int64_t{frames} * channels, 1);
+  // A loop of its own, so that it is vectorised.
+  Sample largest = 0;
+  Sample smallest = 0;
+  const std::int64_t count = std::int64_t{frames} * channels;
+  for (std::int64_t i = 0; i < count; ++i) {
+    largest = std::max(largest, samples[i]);
+    smallest = std::min(smallest, samples[i]);
+  }
+  return Magnitude(largest, smallest);
 }
 
 std::int32_t ChannelPeak(int channel, const Sample* samples, int frames, int channels) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/peak.h"
+#include "audio/resampler_dot.h"
 
 namespace quillo {
 
@@ -22,6 +23,15 @@ ResamplerSource::ResamplerSource(SourceRef upstream, std::int32_t rate, bool fir
     : FilterSource(upstream, rate, upstream->channels()),
       buffer_(new Sample[static_cast<std::size_t>(kHistory + kCapacity) * upstream->channels()]()) {
   if (rate >= 1) DesignPolyphase(table_, upstream->rate(), rate, kTaps, firstOfTwo);
+  const bool fits = std::all_of(table_.coefficients.begin(), table_.coefficients.end(),
+                                [](std::int32_t c) { return c >= INT16_MIN && c <= INT16_MAX; });
+  if (fits && !table_.coefficients.empty()) {
+    narrowRows_.assign(static_cast<std::size_t>(table_.phases) * kNarrowTaps, 0);
+    for (std::int32_t p = 0; p < table_.phases; ++p) {
+      std::copy_n(table_.row(p), kTaps, narrowRows_.begin() + static_cast<std::ptrdiff_t>(p) * kNarrowTaps);
+    }
+    narrow_.reset(new std::int16_t[static_cast<std::size_t>(kNarrowStride) * upstream->channels()]());
+  }
   // Room for the filter's overshoot, while that cannot pass 21 bits.
   if (upstream->peak_bound() <= 0x100000) set_peak_bound(2 * upstream->peak_bound());
 }
@@ -58,7 +68,29 @@ void ResamplerSource::Refill() {
     const std::int64_t half = (1 << shift) >> 1;
     for (int i = 0; i < total; ++i) history[i] = static_cast<Sample>((history[i] + half) >> shift);
   }
+  if (narrow_) Narrow(history, buffered_, kHistory + count);
   buffered_ += count;
+}
+
+void ResamplerSource::Narrow(const Sample* from, int first, int frames) {
+  const int width = channels();
+  // Rounding after the headroom shift can give +32768, which 16 bits do not hold.
+  Sample largest = 0;
+  for (int c = 0; c < width; ++c) {
+    std::int16_t* to = narrow_.get() + static_cast<std::ptrdiff_t>(c) * kNarrowStride + first;
+    if (width == 1) {
+      for (int i = 0; i < frames; ++i) {
+        largest = std::max(largest, from[i]);
+        to[i] = static_cast<std::int16_t>(from[i]);
+      }
+    } else {
+      for (int i = 0; i < frames; ++i) {
+        largest = std::max(largest, from[i * width + c]);
+        to[i] = static_cast<std::int16_t>(from[i * width + c]);
+      }
+    }
+  }
+  narrowBlock_ = largest <= INT16_MAX;
 }
 
 namespace {
@@ -89,9 +121,17 @@ void ResamplerSource::read(Sample* frames, int count) {
     inputIndex_ += phase_ / table_.phases;
     phase_ %= table_.phases;
     while (inputIndex_ >= buffered_) Refill();
-    const std::int32_t* row = table_.row(phase_);
-    const Sample* window = frame(inputIndex_);
-    for (int c = 0; c < width; ++c) *frames++ = Convolve(window + c, width, row, rounding_, outputShift_);
+    if (narrowBlock_) {
+      const std::int16_t* row = narrowRows_.data() + static_cast<std::ptrdiff_t>(phase_) * kNarrowTaps;
+      for (int c = 0; c < width; ++c) {
+        const std::int16_t* window = narrow_.get() + static_cast<std::ptrdiff_t>(c) * kNarrowStride + inputIndex_;
+        *frames++ = (NarrowDot(window, row) + rounding_) >> outputShift_;
+      }
+    } else {
+      const std::int32_t* row = table_.row(phase_);
+      const Sample* window = frame(inputIndex_);
+      for (int c = 0; c < width; ++c) *frames++ = Convolve(window + c, width, row, rounding_, outputShift_);
+    }
     phase_ += table_.step;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/polyphase.h"
 #include "audio/stream.h"
@@ -24,7 +25,11 @@ class ResampleStageFactory final : public StageFactory {
 
 // Converts one- or two-channel audio to `rate` (a rate below 1 gives 44100 and
 // status 3). The input is kept within 16 bits per block by a headroom shift,
-// so that the 32-bit sums cannot overflow.
+// so that the 32-bit sums cannot overflow. Where the block's samples and the
+// filter's coefficients all fit in 16 bits (every downward conversion to
+// telephone rates), each channel is also held as 16-bit samples in a row of
+// its own and the products are summed by NarrowDot; otherwise by a plain loop
+// over the 32-bit frames. Both give the same samples.
 class ResamplerSource final : public FilterSource {
  public:
   inline static constexpr int kTaps = 63;
@@ -45,8 +50,11 @@ class ResamplerSource final : public FilterSource {
   inline static constexpr int kCapacity = 32768;           // new frames the buffer holds
   inline static constexpr int kCompactAt = kCapacity - 256;
 
+  inline static constexpr int kNarrowStride = kHistory + kCapacity + 1;  // + the zero tap's sample
+
   Sample* frame(int index) { return buffer_.get() + static_cast<std::ptrdiff_t>(index) * channels(); }
   void Refill();
+  void Narrow(const Sample* from, int first, int frames);
   void SetShift(int shift);
 
   PolyphaseTable table_;
@@ -54,6 +62,9 @@ class ResamplerSource final : public FilterSource {
   std::int32_t phase_ = 0;         // 0 .. L-1
   int buffered_ = 0;               // new frames after the history
   std::unique_ptr<Sample[]> buffer_;  // (kHistory + kCapacity) frames
+  std::vector<std::int16_t> narrowRows_;  // L rows of kNarrowTaps; empty when a coefficient needs 17 bits
+  std::unique_ptr<std::int16_t[]> narrow_;  // per channel kNarrowStride samples, as in buffer_
+  bool narrowBlock_ = false;       // the buffered block is in narrow_
   int shift_ = 0;                  // s: samples in the buffer are held >> s
   int outputShift_ = 15;           // 15 - s
   std::int32_t rounding_ = 1 << 14;  // (1 << (15 - s)) >> 1

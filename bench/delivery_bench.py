@@ -3,12 +3,17 @@
 into the spool, levels it, encodes it to GSM 06.10 and mails it to an aiosmtpd
 server on loopback. Compared with sox converting the same file to GSM alone,
 and with `quillo-tool encode --level` (the conversion without the spool and
-the mail). Each timing is the best of several runs.
+the mail). The three commands run in turn, RUNS times; the script prints the
+median processor time (user + system) and elapsed time of each, and the
+median of the pairwise processor-time ratios send/sox and encode/sox. The
+loopback server's own time is not part of the processor time.
 
     /usr/bin/python3 bench/delivery_bench.py [BUILD_DIR] [RUNS]
 """
 
 import os
+import resource
+import statistics
 import shutil
 import subprocess
 import sys
@@ -20,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "mail"))
 import spool_support  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
 tool = os.path.join(build, "tools", "quillo-tool")
 if not os.access(tool, os.X_OK):
     sys.exit(f"build quillo-tool first ({tool})")
@@ -45,23 +50,36 @@ try:
     run("sox", voice, "-r", "8000", "-c", "1", "-b", "16", speech["8000 Hz mono"], "repeat", "12", "trim", "0",
         "1:00", "gain", "-n", "-14")
 
-    def best_of(*args):
-        best = None
-        for _ in range(runs):
-            began = time.perf_counter()
-            run(*args)
-            elapsed = time.perf_counter() - began
-            best = elapsed if best is None else min(best, elapsed)
-        return best
+    def timed(*args):
+        """(processor seconds, elapsed seconds) of one run."""
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        began = time.perf_counter()
+        run(*args)
+        elapsed = time.perf_counter() - began
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, elapsed
 
     with spool_support.SmtpServer() as server:
         spool_support.point_at(lambda *args: run(tool, *args), server.port)
         for name, path in speech.items():
-            send = best_of(tool, "send", "a@example.org", path)
-            encode = best_of(tool, "encode", "--level", path, os.path.join(work, "ours.wav"))
-            sox = best_of("sox", path, "-r", "8000", "-c", "1", "-e", "gsm-full-rate", os.path.join(work, "sox.wav"))
-            print(f"60 s {name}: quillo-tool send {send:.3f} s (whole job: spool, level, GSM, mail to loopback), "
-                  f"encode --level {encode:.3f} s, sox to GSM {sox:.3f} s; send/sox = {send / sox:.2f}")
+            commands = {
+                "send": (tool, "send", "a@example.org", path),
+                "encode --level": (tool, "encode", "--level", path, os.path.join(work, "ours.wav")),
+                "sox": ("sox", path, "-r", "8000", "-c", "1", "-e", "gsm-full-rate", os.path.join(work, "sox.wav")),
+            }
+            times = {key: [] for key in commands}
+            for _ in range(runs):
+                for key, command in commands.items():
+                    times[key].append(timed(*command))
+            print(f"60 s {name}, {runs} runs (median processor s / elapsed s):")
+            for key in commands:
+                cpu = statistics.median(t[0] for t in times[key])
+                wall = statistics.median(t[1] for t in times[key])
+                print(f"  {key:15} {cpu:.3f} / {wall:.3f}")
+            for key in ("send", "encode --level"):
+                ratios = [ours[0] / max(theirs[0], 1e-3) for ours, theirs in zip(times[key], times["sox"])]
+                print(f"  {key}/sox processor time: median {statistics.median(ratios):.2f} "
+                      f"(range {min(ratios):.2f}-{max(ratios):.2f})")
         delivered = len(server.recorder.received())
         print(f"{delivered} messages received by the loopback server")
 finally:

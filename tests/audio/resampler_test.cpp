@@ -5,6 +5,7 @@
 
 #include "audio/adapt.h"
 #include "audio/polyphase.h"
+#include "audio/resampler_dot.h"
 #include "audio/resampler_sink.h"
 #include "audio/resampler_source.h"
 #include "tests/audio/audio_test_support.h"
@@ -234,6 +235,94 @@ TEST(ResamplerSourceTest, SeekingBeforeTheStartOfAChainIsSafe) {
           << "seek " << frame << " frame " << j;
     }
     for (int j = 0; j < start - 40 && j < 3000; ++j) ASSERT_EQ(out[static_cast<std::size_t>(j)], 0) << frame;
+  }
+}
+
+TEST(ResamplerSourceTest, NarrowDotMatchesThePlainSum) {
+  // Random rows and windows, then the extremes where the 32-bit sums wrap.
+  std::uint32_t seed = 99;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int16_t>(seed >> 16);
+  };
+  std::int16_t window[kNarrowTaps];
+  std::int16_t row[kNarrowTaps];
+  for (int n = 0; n < 2000; ++n) {
+    for (int t = 0; t < kNarrowTaps; ++t) {
+      window[t] = next();
+      row[t] = next();
+    }
+    ASSERT_EQ(NarrowDot(window, row), PortableNarrowDot(window, row)) << n;
+  }
+  for (const std::int16_t w : {INT16_MIN, INT16_MAX}) {
+    for (const std::int16_t r : {INT16_MIN, INT16_MAX}) {
+      std::fill_n(window, kNarrowTaps, w);
+      std::fill_n(row, kNarrowTaps, r);
+      EXPECT_EQ(NarrowDot(window, row), PortableNarrowDot(window, row)) << w << " x " << r;
+    }
+  }
+  // One half summing to exactly 2^31 wraps to INT32_MIN before it is halved.
+  std::fill_n(window, kNarrowTaps, std::int16_t{0});
+  std::fill_n(row, kNarrowTaps, std::int16_t{0});
+  for (int t = 0; t < 2; ++t) window[t] = row[t] = INT16_MIN;
+  EXPECT_EQ(PortableNarrowDot(window, row), INT32_MIN / 2);
+  EXPECT_EQ(NarrowDot(window, row), INT32_MIN / 2);
+}
+
+// Every conversion gives exactly the samples it gave before its inner loop was
+// vectorised: the hashes below were taken from the plain loop. The cases
+// cover both stages of 44100 -> 8000, a stage whose coefficients exceed 16
+// bits (upsampling, 11025 -> 8000), the headroom shifts, a block whose
+// rounded samples reach +32768 after the shift, and output after a seek.
+TEST(ResamplerSourceTest, OutputStaysBitForBitTheSame) {
+  struct Case {
+    const char* name;
+    std::int32_t in;
+    std::int32_t out;
+    int channels;
+    Sample amplitude;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {"44100 stereo -> 8000, full scale", 44100, 8000, 2, kPcmFullScale, 0xcf9df90aaf37c0c0},
+      {"48000 mono -> 16000, quiet", 48000, 16000, 1, 3000, 0x15c7b12a675fa680},
+      {"11025 mono -> 8000", 11025, 8000, 1, 0x40000, 0xbaeee17c9baefbe7},
+      {"8000 stereo -> 44100", 8000, 44100, 2, 0x20000, 0x2b000b6944b91d7c},
+      {"16000 mono -> 8000, rail at 65535", 16000, 8000, 1, 65535, 0xa3ebeac492182bbd},
+      {"22050 stereo -> 8000, beyond full scale", 22050, 8000, 2, 0x1fffff, 0xb9cd7854b44c1e1a},
+  };
+  for (const Case& c : cases) {
+    // Noise and a tone, with runs held at either rail.
+    const int frames = 3 * c.in;
+    std::vector<Sample> samples(static_cast<std::size_t>(frames) * c.channels);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(static_cast<std::int32_t>(seed) >> 8) / (1 << 23);
+      const double tone = std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i / c.channels) / c.in);
+      double value = c.amplitude * (0.5 * noise + 0.5 * tone);
+      const std::size_t run = (i / c.channels) % 4000;
+      if (run < 300) value = c.amplitude;
+      if (run >= 2000 && run < 2300) value = -c.amplitude;
+      samples[i] = static_cast<Sample>(std::lround(value));
+    }
+    SourceRef chain = MakeStream<VectorSource>(samples, c.in, c.channels, std::max(c.amplitude, kPcmFullScale));
+    ResampleStageFactory(c.out).apply(chain, chain);
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](const std::vector<Sample>& block) {
+      for (const Sample s : block) {
+        hash = (hash ^ static_cast<std::uint32_t>(s)) * 1099511628211ull;
+      }
+    };
+    std::vector<Sample> block(static_cast<std::size_t>(1000) * c.channels);
+    for (int n = 0; n < 2 * c.out / 1000; ++n) {
+      chain->read(block.data(), 1000);
+      mix(block);
+    }
+    chain->seek(c.out / 3);
+    chain->read(block.data(), 1000);
+    mix(block);
+    EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash;
   }
 }
 
