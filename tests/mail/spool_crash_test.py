@@ -8,9 +8,12 @@ start-up check. The server refuses the first attempt for every address with
 451, so that every message goes through a retry. Prints the kills, the
 duplicates and the recordings recovered.
 
-A preloaded shim slows every fsync and marks it in a file, so that a third of
-the kills can be aimed at the inside of a chosen fsync: the copy of the
-recording, and the writes of the enqueue and of the removals."""
+A preloaded shim slows every fsync and every truncation of a file and marks
+each in a file, so that half of the kills can be aimed at the inside of a
+chosen one: the syncs of the copy of the recording and of the writes of the
+enqueue and the removals, and the moments when a file being rewritten has
+lost its old contents. A spool rewritten in place rather than replaced loses
+every queued record at such a moment, so the test finds that at any seed."""
 
 import os
 import random
@@ -88,10 +91,16 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         return subprocess.Popen([quillo_script.tool_path(), *args], env=self.crash_env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def kill_in_fsync(self, process, nth):
-        """Kills the process inside its nth fsync; true when it got that far."""
+    def kill_at_mark(self, process, kind, nth):
+        """Kills the process inside its nth fsync ("s") or just after its nth
+        truncation ("t"); true when it got that far."""
         while process.poll() is None:
-            if os.path.exists(self.mark) and os.path.getsize(self.mark) >= nth:
+            try:
+                with open(self.mark, "rb") as f:
+                    seen = f.read().count(kind.encode())
+            except FileNotFoundError:
+                seen = 0
+            if seen >= nth:
                 process.kill()
                 process.wait()
                 return True
@@ -111,7 +120,7 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         self.server.recorder.tempfail_first = True
 
         rng = random.Random(int(os.environ.get("QUILLO_CRASH_SEED", "5")))
-        kills = {"random": 0, "fsync": 0, "run": 0}
+        kills = {"random": 0, "fsync": 0, "truncation": 0, "run": 0}
         left_mid_rewrite = 0
         finished = set(["r0@example.org"])
         deadline = time.monotonic() + TIME_BUDGET_S
@@ -119,7 +128,7 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
             if time.monotonic() > deadline:
                 break
             address = f"r{round_number}@example.org"
-            mode = ("random", "fsync", "run")[round_number % 3]
+            mode = ("random", "fsync", "truncation", "run")[round_number % 4]
             if mode == "run" and not watcher.read_once():
                 mode = "random"
             if os.path.exists(self.mark):
@@ -128,7 +137,10 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
             if mode == "fsync":
                 # A send syncs the copy of the recording (1), the enqueued spool before and after its
                 # rename (2, 3), then each removal's new spool before and after its rename (4, 5, ...).
-                self.kill_in_fsync(process, rng.randint(1, 5))
+                self.kill_at_mark(process, "s", rng.randint(1, 5))
+            elif mode == "truncation":
+                # The enqueue's new spool, the delivery state, the encoded attachment, the removal's new spool.
+                self.kill_at_mark(process, "t", rng.randint(1, 5))
             else:
                 time.sleep(rng.uniform(0.0, whole_run * 1.1))
                 process.kill()
@@ -178,6 +190,7 @@ class SpoolCrashTest(spool_support.mail_test_case(quillo_script.HomeTestCase)):
             self.assertEqual((recipients, reason), ("", "not queued: Quillo stopped before sending it"), line)
             self.assertGreater(os.path.getsize(os.path.join(self.data_folder(), "Failed", name)), 44)
         self.assertGreater(kills["fsync"], 0)
+        self.assertGreater(kills["truncation"], 0)
 
 
 if __name__ == "__main__":
