@@ -27,8 +27,10 @@ Image CaptureWindow(HWND hwnd);
 // True when anything was drawn since the last call.
 bool TakeScreenChanged();
 
-// PNG files (8-bit RGB). False when the file cannot be written.
-bool WritePng(const std::string& path, const Image& image);
+// PNG files, 8 bits per channel: RGB, or RGBA with the pixels' alpha (icons).
+// False when the file cannot be written.
+enum class PngAlpha { kDrop, kKeep };
+bool WritePng(const std::string& path, const Image& image, PngAlpha alpha = PngAlpha::kDrop);
 bool SnapshotScreen(const std::string& path);
 bool SnapshotWindow(HWND hwnd, const std::string& path);
 

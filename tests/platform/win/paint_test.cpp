@@ -367,6 +367,21 @@ TEST_F(PaintTest, PngFileHoldsThePixels) {
   EXPECT_EQ(bytes[2], 0x56);
   EXPECT_EQ(bytes[(1 * 3 + 2) * 3], 0xFF);
   EXPECT_EQ(bytes[(1 * 3 + 2) * 3 + 1], 0x00);
+  png_image_free(&read);
+
+  // With the alpha channel kept (icons): a half-transparent pixel stays so.
+  image.At(1, 0) = 0x80336699;
+  ASSERT_TRUE(WritePng(path, image, PngAlpha::kKeep));
+  std::memset(&read, 0, sizeof read);
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  EXPECT_NE(read.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "the file has an alpha channel";
+  read.format = PNG_FORMAT_RGBA;
+  bytes.assign(PNG_IMAGE_SIZE(read), 0);
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, bytes.data(), 0, nullptr));
+  const png_byte expected[] = {0x33, 0x66, 0x99, 0x80};
+  EXPECT_TRUE(std::equal(expected, expected + 4, bytes.begin() + 4));
+  EXPECT_EQ(bytes[3], 0x00) << "the first pixel was written without alpha";
 }
 
 }  // namespace
