@@ -5,32 +5,10 @@ import os
 import socket
 import subprocess
 import sys
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import quillo_script  # noqa: E402
-
-
-def scripted_server(test, replies):
-    """A loopback peer sending replies[0] at once and then the next reply for each line it reads."""
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    test.addCleanup(listener.close)
-
-    def serve():
-        connection, _ = listener.accept()
-        with connection:
-            reader = connection.makefile("rb")
-            connection.sendall(replies[0])
-            for reply in replies[1:]:
-                if not reader.readline():
-                    return
-                connection.sendall(reply)
-            reader.readline()  # QUIT, or the end
-
-    threading.Thread(target=serve, daemon=True).start()
-    return listener.getsockname()[1]
+from scripted_peer import scripted_peer  # noqa: E402
 
 
 def closed_port():
@@ -72,7 +50,7 @@ class FailureLogTest(quillo_script.HomeTestCase):
         for name, replies, extra, expected in CASES:
             with self.subTest(name):
                 self.setUp()
-                port = closed_port() if replies is None else scripted_server(self, replies)
+                port = closed_port() if replies is None else scripted_peer(self, replies)
                 settings = {"UseMAPI": "0", "MailSMTPHost": f"127.0.0.1:{port}", "SendDirect": "0",
                             "ReplyToEmail": "me@example.org", **extra}
                 for key, value in settings.items():

@@ -13,11 +13,11 @@ import ssl
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import quillo_script  # noqa: E402
+from scripted_peer import scripted_peer  # noqa: E402
 
 from aiosmtpd.controller import Controller  # noqa: E402
 from aiosmtpd.smtp import AuthResult  # noqa: E402
@@ -329,31 +329,10 @@ class MailToolTest(quillo_script.HomeTestCase):
         spool = os.path.join(self.data_folder(), "Send Spool")
         self.assertEqual(os.listdir(spool) if os.path.isdir(spool) else [], [])
 
-    def serve_raw(self, replies):
-        """A peer on loopback that answers each line it reads with the next of `replies` (bytes)."""
-        listener = socket.socket()
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        self.addCleanup(listener.close)
-
-        def serve():
-            connection, _ = listener.accept()
-            with connection:
-                reader = connection.makefile("rb")
-                connection.sendall(replies[0])
-                for reply in replies[1:]:
-                    if not reader.readline():
-                        return
-                    connection.sendall(reply)
-                time.sleep(0.5)
-
-        threading.Thread(target=serve, daemon=True).start()
-        return listener.getsockname()[1]
-
     def test_server_replies_cannot_steer_the_terminal(self):
         hostile = b"554 \x1b]0;owned\x07\x1b[2J\rFAKE: delivered OK\r\n"
         for replies in ([hostile], [b"220 hi\r\n", hostile]):
-            port = self.serve_raw(replies)
+            port = scripted_peer(self, replies)
             self.set("UseMAPI", "0")
             self.set("MailSMTPHost", f"127.0.0.1:{port}")
             self.set("SendDirect", "0")
