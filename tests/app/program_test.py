@@ -2,10 +2,8 @@
 hand-over, "--record" from a second start, and a close by SIGTERM while
 recording; the messages reach a loopback SMTP server."""
 
-import os
 import signal
 import time
-import unittest
 
 import program_support
 from program_support import ADDRESS, ProgramTestCase

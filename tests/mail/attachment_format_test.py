@@ -9,7 +9,6 @@ import email.policy
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 

@@ -6,7 +6,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
