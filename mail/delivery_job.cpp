@@ -94,7 +94,7 @@ class Sender {
     request.replyTo = CutToUnits(GetSetting(settings::kEmail, settings::kReplyToEmail), kTextLimit);
     if (options_.state && !options_.state->id.empty()) {
       // The same for every attempt at this message: a copy that slips through twice is recognisable.
-      request.messageId = Format("<%s.%08x@quillo.invalid>", options_.state->id.c_str(),
+      request.messageKey = Format("%s.%08x", options_.state->id.c_str(),
                                  static_cast<unsigned>(std::hash<std::string>{}(request.to) & 0xffffffffu));
     }
     SendFailure failure;

@@ -14,7 +14,7 @@ struct MailRequest {
   std::string body;                      // UTF-8; line breaks in any convention
   std::vector<std::string> attachments;  // file paths
   std::string replyTo;                   // the reply and sender address; may be empty
-  std::string messageId{};               // "<...@...>", the same for every attempt; empty: a new one
+  std::string messageKey{};  // the Message-ID before its "@", the same at every attempt; empty: a random one
 };
 
 }  // namespace quillo

@@ -248,13 +248,17 @@ std::string PrepareBodyText(std::string_view body, bool dotStuff) {
   return out;
 }
 
-std::string MakeMessageId(std::string_view from) {
-  unsigned char random[12] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
-  }
+std::string MakeMessageId(std::string_view from, std::string_view key) {
   std::string id = "<";
-  for (const unsigned char byte : random) id += Format("%02x", byte);
+  if (key.empty()) {
+    unsigned char random[12] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
+    }
+    for (const unsigned char byte : random) id += Format("%02x", byte);
+  } else {
+    id += key;
+  }
   std::string domain;
   if (!DomainOf(from, domain)) domain = LocalHostName();
   return id + "@" + domain + ">";
@@ -280,8 +284,7 @@ int SendMessage(ByteSink& sink, const MailRequest& request, std::string_view fro
   header += FoldHeader("Subject", EncodeHeaderWord(request.subject, kEncodedLineLimit - 9));
   header += "Date: " + date + "\r\n";
   // A stable id (the same record and recipient at every attempt) lets a duplicate be recognised.
-  const std::string id = request.messageId.empty() ? MakeMessageId(from.empty() ? request.replyTo : from) : request.messageId;
-  header += "Message-ID: " + id + "\r\n";
+  header += "Message-ID: " + MakeMessageId(from.empty() ? request.replyTo : from, request.messageKey) + "\r\n";
   header += std::string("X-Mailer: Quillo ") + kMailerAddress + "\r\n";
   int result = SendText(sink, header);
   if (result != 0) return result;

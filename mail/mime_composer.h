@@ -62,7 +62,8 @@ std::string ContentTypeOf(std::string_view path);
 // at the start of each line that starts with one.
 std::string PrepareBodyText(std::string_view body, bool dotStuff);
 
-// A unique "<...@domain>" identifier; the domain is taken from `from`.
-std::string MakeMessageId(std::string_view from);
+// A "<key@domain>" identifier, the domain taken from the address `from` (else
+// the machine's name); an empty key is replaced by a random one.
+std::string MakeMessageId(std::string_view from, std::string_view key = {});
 
 }  // namespace quillo

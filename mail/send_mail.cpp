@@ -71,7 +71,7 @@ SmtpRequest SmtpRequestFromSettings(const MailRequest& request) {
   smtp.subject = request.subject;
   smtp.body = request.body;
   smtp.attachments = request.attachments;
-  smtp.messageId = request.messageId;
+  smtp.messageKey = request.messageKey;
   const bool useServer = SwitchDefaultOn(setting(settings::kUseSmtpHost));
   if (useServer) smtp.server = setting(settings::kMailSmtpHost);
   if (SwitchDefaultOff(setting(settings::kSmtpAuthOn))) {

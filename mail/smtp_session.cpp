@@ -281,7 +281,7 @@ int Dialogue::Authenticate() {
 
 int Dialogue::Deliver(const std::string& sender) {
   MailRequest message{request_.to, request_.subject, request_.body, request_.attachments, request_.replyTo,
-                      request_.messageId};
+                      request_.messageKey};
   ComposeOptions compose;
   compose.now = options_.now;
   std::string sizeParameter;

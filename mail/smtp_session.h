@@ -40,7 +40,7 @@ struct SmtpRequest {
   bool sendDirect = true;  // fall back to the recipients' own mail exchangers
   SmtpSecurity security = SmtpSecurity::kAuto;
   std::string caFile;  // extra trusted CA certificates
-  std::string messageId{};  // see MailRequest
+  std::string messageKey{};  // see MailRequest
 };
 
 // What the dialogue needs from its surroundings; tests replace each.

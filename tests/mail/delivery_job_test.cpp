@@ -212,6 +212,28 @@ TEST_F(DeliveryJobTest, OneRecipientGetsTheLevelledGsmAttachmentAndTheText) {
   EXPECT_THAT(FilesIn(TempFolder()), IsEmpty());
 }
 
+TEST_F(DeliveryJobTest, EveryAttemptAtARecordCarriesTheSameMessageIdInTheSendersDomain) {
+  // A copy that reaches someone twice (an attempt cut after the server took it) is recognisable.
+  SetSetting(settings::kEmail, settings::kReplyToEmail, "me@voice.example.net");
+  RecordState state;
+  state.id = "20261213070000-1a2b3c";
+  options_.state = &state;
+  std::vector<std::string> ids;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScriptedServer server(Accepting());
+    UseServer(server);
+    recording_ = WriteRecording("quillo12.wav");
+    ASSERT_EQ(Run("bob@example.org"), 0);
+    ASSERT_EQ(server.Data().size(), 1u);
+    const std::string message = server.Data()[0];
+    const std::size_t at = message.find("Message-ID: ");
+    ASSERT_NE(at, std::string::npos);
+    ids.push_back(message.substr(at, message.find("\r\n", at) - at));
+  }
+  EXPECT_THAT(ids[0], testing::MatchesRegex("Message-ID: <20261213070000-1a2b3c\\.[0-9a-f]{8}@voice\\.example\\.net>"));
+  EXPECT_EQ(ids[1], ids[0]);
+}
+
 TEST_F(DeliveryJobTest, AGroupGetsOneMessagePerMemberLineAndARefusedMemberIsNamed) {
   ScriptedServer server({Accepting(), RejectingTheRecipient(), Accepting(2)});
   UseServer(server);
