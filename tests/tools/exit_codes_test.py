@@ -62,6 +62,19 @@ class ExitCodesTest(quillo_script.HomeTestCase):
                 if expected not in (0, 3):
                     self.assertTrue(result.stderr.startswith(("quillo-tool: ", "usage: quillo-tool")), result.stderr)
 
+    def test_help_is_asked_for_and_succeeds(self):
+        cases = [
+            (["--help"], "usage: quillo-tool COMMAND"),
+            (["encode", "--help"], "usage: quillo-tool encode IN.wav"),
+            (["spool", "-h"], "usage: quillo-tool spool list"),
+            (["help", "send"], "usage: quillo-tool send RECIPIENTS"),
+        ]
+        for args, usage in cases:
+            with self.subTest(args=args):
+                result = self.tool(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith(usage), result.stdout)
+
     def test_a_signal_during_a_send_to_a_silent_server(self):
         silent = socket.socket()
         silent.bind(("127.0.0.1", 0))

@@ -43,6 +43,11 @@ constexpr Command kCommands[] = {
      "       failed resend NAME [RECIPIENTS]   (puts a recording of the Failed folder back and delivers it)"},
 };
 
+int PrintUsage(std::ostream& out, const Command& command) {
+  out << "usage: quillo-tool " << command.usage << "\n";
+  return 0;
+}
+
 int PrintHelp(std::ostream& out) {
   out << "usage: quillo-tool COMMAND [ARGUMENTS]\n\ncommands:\n";
   for (const Command& command : kCommands) out << "  " << command.usage << "\n";
@@ -57,9 +62,17 @@ int main(int argc, char** argv) {
     return quillo::tool::kExitUsage;
   }
   const std::string_view name = argv[1];
-  if (name == "help" || name == "--help" || name == "-h") return PrintHelp(std::cout);
+  const auto asksHelp = [](std::string_view arg) { return arg == "--help" || arg == "-h"; };
+  if (name == "help" && argc == 3) {
+    // "help COMMAND": that command's usage, like "COMMAND --help".
+    for (const Command& command : kCommands) {
+      if (argv[2] == std::string_view(command.name)) return PrintUsage(std::cout, command);
+    }
+  }
+  if (name == "help" || asksHelp(name)) return PrintHelp(std::cout);
   for (const Command& command : kCommands) {
     if (name == command.name) {
+      if (argc >= 3 && asksHelp(argv[2])) return PrintUsage(std::cout, command);
       quillo::tool::Args args(std::vector<std::string>(argv + 2, argv + argc));
       return command.run(args);
     }
