@@ -8,6 +8,8 @@
 #include "platform/win/testing.h"
 #include "ui/volume_slider.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/temp_home.h"
+#include "ui/snapshot_key.h"
 
 namespace quillo::test {
 namespace {
@@ -195,6 +197,35 @@ TEST_F(MainWindowTest, AltUpUpEnterOpensOptions) {
   EXPECT_EQ(opened, "Options");
   EXPECT_FALSE(GetMenuModeInfo(&info));
   EXPECT_FALSE(window_->IsRecording());
+}
+
+TEST_F(MainWindowTest, F12WithAMenuOpenWritesThePictureAndLeavesTheMenuOpen) {
+  Open();
+  TempFolder folder;
+  const std::string file = folder.File("shot.png");
+  const SnapshotOnKey snapshot(file);
+  // What the program's loop does with each message.
+  const auto run = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (CallMessageFilters(msg)) continue;
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+  };
+  for (int key : {VK_MENU, VK_DOWN, VK_F12}) {
+    InjectKey(key, true);
+    InjectKey(key, false);
+    run();
+  }
+  MenuModeInfo info;
+  EXPECT_TRUE(GetMenuModeInfo(&info)) << "the menu stays open";
+  ASSERT_GT(ReadFileBytes(file).size(), 8u);
+  const std::string listing = ReadFileBytes(file + ".txt");
+  EXPECT_NE(listing.find("popupmenu"), std::string::npos) << listing;
+  InjectKey(VK_ESCAPE, true);
+  InjectKey(VK_ESCAPE, false);
+  run();
 }
 
 }  // namespace
