@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::AsText(data, size);
   int fields = 0;
   for (FieldTokenizer tokenizer(text); !tokenizer.AtEnd(); tokenizer.Next()) {
-    if (tokenizer.field().size() > 4 * 119) std::abort();  // 119 characters of at most 4 bytes
+    // Fields are never cut (the address rule refuses an over-long one), but a
+    // field is made of the input's own bytes.
+    if (tokenizer.field().size() > size) std::abort();
     if (++fields > static_cast<int>(size) + 1) std::abort();  // every field consumes input
   }
 
