@@ -6,29 +6,22 @@ windows are open at each step."""
 
 import os
 import shutil
-import subprocess
 import stat
 import urllib.parse
 import unittest
 
 import program_support
 import quillo_script
-from program_support import ProgramTestCase
-from xvfb import Xvfb
+from program_support import WindowedProgramTestCase
 
 EMAIL_TITLE = "Email Settings"
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
-class KeyboardTest(ProgramTestCase):
+class KeyboardTest(WindowedProgramTestCase):
     def setUp(self):
         super().setUp()
         self.tool_ok("setting", "set", "Email", "DefaultsSet", "1")  # no desktop mail account looked for
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
-        self.env["DISPLAY"] = self.xvfb.display
-        for name in ("QUILLO_HEADLESS", "WAYLAND_DISPLAY"):
-            self.env.pop(name, None)
         # A stand-in for the desktop's opener, first on PATH: it notes what it was asked to open.
         bin_folder = os.path.join(self.home, "bin")
         os.makedirs(bin_folder)
@@ -39,21 +32,7 @@ class KeyboardTest(ProgramTestCase):
         os.chmod(opener, stat.S_IRWXU)
         self.env["PATH"] = bin_folder + os.pathsep + self.env.get("PATH", "")
         self.snapshot_file = os.path.join(self.home, "screen.png")
-        self.quillo = self.start("--snapshot-on-key", self.snapshot_file)
-        self.window = program_support.wait_for(self.find_window, timeout=30, what="the Quillo window")[0]
-        self.wait_ready(self.quillo)
-        self.xdotool("windowfocus", "--sync", self.window)
-
-    def find_window(self):
-        if self.quillo.poll() is not None:
-            raise AssertionError(f"quillo ended with {self.quillo.returncode}: {self.quillo.stderr.read()}")
-        return self.xdotool("search", "--name", "^Quillo$", check=False).split()
-
-    def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=self.env, timeout=30)
-        if check:
-            self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout
+        self.open_window("--snapshot-on-key", self.snapshot_file)
 
     def keys(self, *names):
         self.xdotool("key", "--delay", "80", *names)

@@ -9,7 +9,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -17,18 +16,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "mail"))
 
 import quillo_script  # noqa: E402
 import spool_support  # noqa: E402
+from xvfb import XvfbDisplay, wait_for  # noqa: E402,F401  (wait_for is used through this module)
 
 ADDRESS = "bob@example.org"
-
-
-def wait_for(condition, timeout=20.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def quillo_path():
@@ -101,6 +91,26 @@ class ProgramTestCase(spool_support.mail_test_case(quillo_script.HomeTestCase)):
         rate, channels, samples = spool_support.decode_to_samples(path, self.work)
         self.assertEqual((rate, channels), (8000, 1))
         return len(samples) / rate, samples
+
+
+class WindowedProgramTestCase(XvfbDisplay, ProgramTestCase):
+    """A ProgramTestCase whose quillo runs in a real window under an Xvfb of its own."""
+
+    def setUp(self):
+        super().setUp()
+        self.start_display()
+
+    def open_window(self, *args):
+        """Starts quillo with `args` and waits until its window is ready and has the focus."""
+        self.quillo = self.start(*args)
+        self.window = wait_for(self.find_window, timeout=30, what="the Quillo window")[0]
+        self.wait_ready(self.quillo)
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        if self.quillo.poll() is not None:
+            raise AssertionError(f"quillo ended with {self.quillo.returncode}: {self.quillo.stderr.read()}")
+        return self.xdotool("search", "--name", "^Quillo$", check=False).split()
 
 
 def main():

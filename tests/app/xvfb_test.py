@@ -4,15 +4,13 @@ message reaches a loopback SMTP server with about three seconds of its tone."""
 
 import shutil
 import signal
-import subprocess
 import time
 import unittest
 
 import numpy as np
 
 import program_support
-from program_support import ADDRESS, ProgramTestCase
-from xvfb import Xvfb
+from program_support import ADDRESS, WindowedProgramTestCase
 
 
 def dominant_hz(samples, rate=8000):
@@ -21,29 +19,10 @@ def dominant_hz(samples, rate=8000):
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
-class WindowTest(ProgramTestCase):
+class WindowTest(WindowedProgramTestCase):
     def setUp(self):
         super().setUp()
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
-        self.env["DISPLAY"] = self.xvfb.display
-        for name in ("QUILLO_HEADLESS", "WAYLAND_DISPLAY"):
-            self.env.pop(name, None)
-        self.quillo = self.start()
-        self.window = program_support.wait_for(self.find_window, timeout=30, what="the Quillo window")[0]
-        self.wait_ready(self.quillo)
-        self.xdotool("windowfocus", "--sync", self.window)
-
-    def find_window(self):
-        if self.quillo.poll() is not None:
-            raise AssertionError(f"quillo ended with {self.quillo.returncode}: {self.quillo.stderr.read()}")
-        return self.xdotool("search", "--name", "^Quillo$", check=False).split()
-
-    def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=self.env, timeout=30)
-        if check:
-            self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout
+        self.open_window()
 
     def hold_f10(self, seconds):
         self.xdotool("keydown", "F10")

@@ -1,5 +1,6 @@
 """An Xvfb server of the test's own: started on a free display number (Xvfb
-picks it and writes it to a pipe), stopped at the end of the test."""
+picks it and writes it to a pipe), stopped at the end of the test; a mixin
+that gives a test case one and xdotool on it; and a polling wait."""
 
 import os
 import subprocess
@@ -39,3 +40,33 @@ class Xvfb:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+
+
+def wait_for(condition, timeout=20.0, what="condition"):
+    """The first true value of condition(), polled every 50 ms."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class XvfbDisplay:
+    """For a test case with `env`: start_display() gives the case an Xvfb of
+    its own as DISPLAY (nothing headless or Wayland left in `env`), and
+    xdotool() runs against it."""
+
+    def start_display(self):
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.env["DISPLAY"] = self.xvfb.display
+        for name in ("QUILLO_HEADLESS", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=self.env, timeout=30)
+        if check:
+            self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout

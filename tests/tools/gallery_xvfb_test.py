@@ -19,32 +19,18 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import quillo_script  # noqa: E402
 from png_reader import read_png  # noqa: E402
-from xvfb import Xvfb  # noqa: E402
+from xvfb import XvfbDisplay, wait_for  # noqa: E402
 
 SCALE = 2
 
 
-def wait_for(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-class GalleryFixture(quillo_script.HomeTestCase):
+class GalleryFixture(XvfbDisplay, quillo_script.HomeTestCase):
     """The gallery running in Xvfb, started with `extra_args`."""
     extra_args = ()
 
     def setUp(self):
         super().setUp()
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
-        self.env["DISPLAY"] = self.xvfb.display
-        self.env.pop("QUILLO_HEADLESS", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.start_display()
         self.snapshot_file = os.path.join(self.home, "screen.png")
         gallery = os.path.join(quillo_script.build_dir(), "tools", "quillo-gallery")
         self.gallery = subprocess.Popen([gallery, "--scale", str(SCALE), "--snapshot-on-key", self.snapshot_file, *self.extra_args],
@@ -65,12 +51,6 @@ class GalleryFixture(quillo_script.HomeTestCase):
             self.gallery.wait()
         self.gallery.stdout.close()
         self.gallery.stderr.close()
-
-    def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=self.env, timeout=30)
-        if check:
-            self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout
 
     def snapshot(self, title="Quillo Gallery"):
         """F12 makes the gallery write its screen and its window list; the
