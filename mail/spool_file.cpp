@@ -130,7 +130,7 @@ SpoolFile::Head SpoolFile::ReadHead(const SpoolLock&, SpoolRecordBytes& head) co
   return Head::kTruncated;
 }
 
-SpoolFile::Removal SpoolFile::RemoveHead(const SpoolRecordBytes& delivered) const {
+SpoolFile::Removal SpoolFile::RemoveRecord(const SpoolRecordBytes& done) const {
   const SpoolLock lock = Lock();
   if (!lock.held()) return Removal::kBusy;
   std::string current;
@@ -139,10 +139,13 @@ SpoolFile::Removal SpoolFile::RemoveHead(const SpoolRecordBytes& delivered) cons
     case ReadState::kError: return Removal::kFailed;
     case ReadState::kRead: break;
   }
-  const SpoolContents contents = ParseSpool(current);
-  if (contents.records.empty() || contents.records.front() != delivered) return Removal::kHeadChanged;
+  SpoolContents contents = ParseSpool(current);
+  auto& records = contents.records;
+  const auto found = std::find(records.begin(), records.end(), done);
+  if (found == records.end()) return Removal::kHeadChanged;
+  records.erase(found);
   std::string next;
-  if (contents.records.size() > 1) next = EncodeSpoolHeader({}) + RecordsFrom(contents, 1);
+  if (!records.empty()) next = EncodeSpoolHeader({}) + RecordsFrom(contents, 0);
   return ReplaceFileDurably(path_, next) ? Removal::kRemoved : Removal::kFailed;
 }
 
@@ -157,24 +160,6 @@ SpoolFile::Head SpoolFile::ReadRecords(const SpoolLock&, std::vector<SpoolRecord
   }
   records = std::move(contents.records);
   return Head::kRecord;
-}
-
-SpoolFile::Removal SpoolFile::RemoveRecord(const SpoolRecordBytes& done) const {
-  const SpoolLock lock = Lock();
-  if (!lock.held()) return Removal::kBusy;
-  std::string current;
-  switch (ReadAll(path_, current)) {
-    case ReadState::kMissing: return Removal::kHeadChanged;
-    case ReadState::kError: return Removal::kFailed;
-    case ReadState::kRead: break;
-  }
-  SpoolContents contents = ParseSpool(current);
-  const auto found = std::find(contents.records.begin(), contents.records.end(), done);
-  if (found == contents.records.end()) return Removal::kHeadChanged;
-  contents.records.erase(found);
-  std::string next;
-  if (!contents.records.empty()) next = EncodeSpoolHeader({}) + RecordsFrom(contents, 0);
-  return ReplaceFileDurably(path_, next) ? Removal::kRemoved : Removal::kFailed;
 }
 
 bool SpoolFile::ResetCounter(const SpoolLock& lock) const {

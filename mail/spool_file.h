@@ -81,15 +81,11 @@ class SpoolFile {
 
   enum class Removal { kRemoved, kHeadChanged, kBusy, kFailed };
   // Removes the first record equal to `done`, wherever it is; the others keep
-  // their order under header {1, 0, 484}. kHeadChanged: no such record.
+  // their order under header {1, 0, 484}, and removing the last record leaves
+  // an empty file. kHeadChanged: no such record; nothing changed.
   Removal RemoveRecord(const SpoolRecordBytes& done) const;
   // Under the lock: sets the start counter back to 0 (a job ran to its end).
   bool ResetCounter(const SpoolLock& lock) const;
-
-  // Removes the first record when it still is `delivered`: the others move
-  // up under header {1, 0, 484}; removing the last record leaves an empty
-  // file. kHeadChanged: the spool no longer starts with it; nothing changed.
-  Removal RemoveHead(const SpoolRecordBytes& delivered) const;
 
   enum class Startup {
     kMissing,         // no spool file

@@ -94,7 +94,7 @@ TEST_F(SpoolDurabilityTest, EveryChangeWritesANewFileSyncsItRenamesItAndSyncsThe
   ASSERT_TRUE(bytes);
   const SpoolContents contents = ParseSpool(*bytes);
   ASSERT_EQ(contents.records.size(), 2u);
-  EXPECT_EQ(spool_.RemoveHead(contents.records[0]), SpoolFile::Removal::kRemoved);
+  EXPECT_EQ(spool_.RemoveRecord(contents.records[0]), SpoolFile::Removal::kRemoved);
   EXPECT_EQ(Calls(), expected) << "removing the head";
 }
 

@@ -108,21 +108,23 @@ TEST_F(SpoolFileTest, TheHeadRecordAndCutFiles) {
   EXPECT_FALSE(PathExists(spool_.path()));
 }
 
-TEST_F(SpoolFileTest, RemovingTheHeadMovesTheOthersUpUnderAFreshHeader) {
+TEST_F(SpoolFileTest, RemovingARecordKeepsTheOthersInOrderUnderAFreshHeader) {
   SetContent(Header(1) + Bytes(Rec(1)) + Bytes(Rec(2)) + Bytes(Rec(3)));
-  const SpoolRecordBytes first = EncodeSpoolRecord(Rec(1));
-  EXPECT_EQ(spool_.RemoveHead(first), SpoolFile::Removal::kRemoved);
-  EXPECT_EQ(Content(), Header(0) + Bytes(Rec(2)) + Bytes(Rec(3)));
-  // Not the head any more: nothing changes.
-  EXPECT_EQ(spool_.RemoveHead(first), SpoolFile::Removal::kHeadChanged);
-  EXPECT_EQ(Content(), Header(0) + Bytes(Rec(2)) + Bytes(Rec(3)));
+  const SpoolRecordBytes middle = EncodeSpoolRecord(Rec(2));
+  EXPECT_EQ(spool_.RemoveRecord(middle), SpoolFile::Removal::kRemoved);
+  EXPECT_EQ(Content(), Header(0) + Bytes(Rec(1)) + Bytes(Rec(3)));
+  // Gone already: nothing changes.
+  EXPECT_EQ(spool_.RemoveRecord(middle), SpoolFile::Removal::kHeadChanged);
+  EXPECT_EQ(Content(), Header(0) + Bytes(Rec(1)) + Bytes(Rec(3)));
+  EXPECT_EQ(spool_.RemoveRecord(EncodeSpoolRecord(Rec(1))), SpoolFile::Removal::kRemoved);
+  EXPECT_EQ(Content(), Header(0) + Bytes(Rec(3)));
 
   // The last whole record, followed by a cut one, empties the file.
-  SetContent(Header(0) + Bytes(Rec(2)) + std::string(100, 'x'));
-  EXPECT_EQ(spool_.RemoveHead(EncodeSpoolRecord(Rec(2))), SpoolFile::Removal::kRemoved);
+  SetContent(Header(0) + Bytes(Rec(3)) + std::string(100, 'x'));
+  EXPECT_EQ(spool_.RemoveRecord(EncodeSpoolRecord(Rec(3))), SpoolFile::Removal::kRemoved);
   EXPECT_TRUE(PathExists(spool_.path()));
   EXPECT_EQ(Content(), "");
-  EXPECT_EQ(spool_.RemoveHead(first), SpoolFile::Removal::kHeadChanged);
+  EXPECT_EQ(spool_.RemoveRecord(middle), SpoolFile::Removal::kHeadChanged);
 }
 
 TEST_F(SpoolFileTest, StartupCheckRaisesTheCounterOrRemovesTheFile) {
