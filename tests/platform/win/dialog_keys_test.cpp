@@ -27,19 +27,6 @@ INT_PTR Proc(HWND, UINT message, WPARAM wParam, LPARAM) {
   return message == WM_INITDIALOG ? 1 : (message == WM_HELP ? 1 : 0);
 }
 
-DialogItemTemplate MakeItem(WORD atom, const char* text, int id, short y, DWORD style) {
-  DialogItemTemplate i;
-  i.windowClass = TemplateClass::Predefined(atom);
-  i.text = text;
-  i.id = id;
-  i.x = 5;
-  i.y = y;
-  i.cx = 60;
-  i.cy = 12;
-  i.style = style | WS_VISIBLE;
-  return i;
-}
-
 class DialogKeysTest : public WinTest {
  protected:
   void SetUp() override {

@@ -228,16 +228,7 @@ DialogTemplate TestDialog() {
   d.cx = 150;
   d.cy = 150;
   auto item = [](WORD atom, const char* text, int id, short y, DWORD style) {
-    DialogItemTemplate i;
-    i.windowClass = TemplateClass::Predefined(atom);
-    i.text = text;
-    i.id = id;
-    i.x = 5;
-    i.y = y;
-    i.cx = 60;
-    i.cy = 12;
-    i.style = style | WS_VISIBLE | WS_TABSTOP;
-    return i;
+    return MakeItem(atom, text, id, y, style | WS_TABSTOP);
   };
   d.items = {item(kEditAtom, "", 10, 5, 0), item(kEditAtom, "", 11, 20, 0), item(kButtonAtom, "OK", IDOK, 40, BS_DEFPUSHBUTTON),
              item(kButtonAtom, "Cancel", IDCANCEL, 55, BS_PUSHBUTTON)};

@@ -57,4 +57,17 @@ COLORREF PixelAt(const Image& image, int x, int y) {
   return RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF), static_cast<BYTE>(p & 0xFF));
 }
 
+DialogItemTemplate MakeItem(WORD atom, const char* text, int id, short y, DWORD style) {
+  DialogItemTemplate i;
+  i.windowClass = TemplateClass::Predefined(atom);
+  i.text = text;
+  i.id = id;
+  i.x = 5;
+  i.y = y;
+  i.cx = 60;
+  i.cy = 12;
+  i.style = style | WS_VISIBLE;
+  return i;
+}
+
 }  // namespace quillo::win::test

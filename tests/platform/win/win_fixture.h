@@ -36,4 +36,8 @@ class WinTest : public ::testing::Test {
 // The colour of a pixel of a captured image as COLORREF.
 COLORREF PixelAt(const Image& image, int x, int y);
 
+// A visible control of a predefined class for a dialog template: 60 x 12
+// dialog units at (5, y).
+DialogItemTemplate MakeItem(WORD atom, const char* text, int id, short y, DWORD style);
+
 }  // namespace quillo::win::test
