@@ -79,6 +79,7 @@ void ResamplerSource::Narrow(const Sample* from, int first, int frames) {
   for (int c = 0; c < width; ++c) {
     std::int16_t* to = narrow_.get() + static_cast<std::ptrdiff_t>(c) * kNarrowStride + first;
     if (width == 1) {
+      // Mono apart, as a contiguous loop the compiler vectorises.
       for (int i = 0; i < frames; ++i) {
         largest = std::max(largest, from[i]);
         to[i] = static_cast<std::int16_t>(from[i]);

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "mail"))
 
 import quillo_script  # noqa: E402
 import spool_support  # noqa: E402
-from xvfb import XvfbDisplay, wait_for  # noqa: E402,F401  (wait_for is used through this module)
+from xvfb import XvfbDisplay, wait_for  # noqa: E402
 
 ADDRESS = "bob@example.org"
 
